@@ -1,0 +1,67 @@
+// Allocation, release and the small copies between image planes.
+#include "frame/planes.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "frame/primitives.h"
+
+void planeFreeBlock(void* data) { ippiFree(data); }
+
+void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesPerPixel, int w, int h) {
+    *width = w;
+    *height = h;
+    *data = nullptr;
+    *step = 0;
+    // The area is formed in 64 bits so that no size wraps to 0.
+    if (static_cast<int64_t>(w) * h == 0) return;
+    const int64_t rowBytes = static_cast<int64_t>(bytesPerPixel) * w;
+    void* block = nullptr;
+    int blockStep = 0;
+    if (w > 0 && h > 0 && rowBytes <= INT32_MAX) {
+        block = ippiMalloc_8u_C1(static_cast<int>(rowBytes), h, &blockStep);
+    }
+    if (block == nullptr) throw MemoryException();
+    *data = block;
+    *step = blockStep;
+}
+
+namespace {
+template <typename P>
+void allocPlane(P& plane, int w, int h) {
+    plane.reset();
+    void* data = nullptr;
+    planeAllocBytes(&data, &plane.step, &plane.width, &plane.height, P::kBytesPerPixel, w, h);
+    plane.data = static_cast<typename P::Element*>(data);
+}
+}  // namespace
+
+void planeAlloc8u3(ImgPlane8u3& plane, int width, int height) { allocPlane(plane, width, height); }
+void planeAlloc16s3(ImgPlane16s3& plane, int width, int height) { allocPlane(plane, width, height); }
+void planeAlloc32f3(ImgPlane32f3& plane, int width, int height) { allocPlane(plane, width, height); }
+void planeAlloc16s1(ImgPlane16s1& plane, int width, int height) { allocPlane(plane, width, height); }
+void planeAlloc32f1(ImgPlane32f1& plane, int width, int height) { allocPlane(plane, width, height); }
+
+void planeRealloc16s1(ImgPlane16s1& plane, int width, int height) { allocPlane(plane, width, height); }
+void planeRealloc32f1(ImgPlane32f1& plane, int width, int height) { allocPlane(plane, width, height); }
+
+void planeCopy16s(const ImgPlane16s1& src, ImgPlane16s1& dst) {
+    if (dst.width != src.width || dst.height != src.height) planeRealloc16s1(dst, src.width, src.height);
+    ippiCopy_16s_C1R(src.data, src.step, dst.data, dst.step, {src.width, src.height});
+}
+
+void planeTo32f(const ImgPlane16s1& src, ImgPlane32f1& dst) {
+    if (dst.width != src.width || dst.height != src.height) planeRealloc32f1(dst, src.width, src.height);
+    ippiConvert_16s32f_C1R(src.data, src.step, dst.data, dst.step, {src.width, src.height});
+}
+
+void planeCopyFrame(const ImgPlane32f1& src, ImgPlane32f1& dst, int rows, int cols) {
+    const int w = src.width;
+    const int h = src.height;
+    if (src.data == nullptr || dst.data == nullptr) return;
+    if (rows < 0 || cols < 0 || rows > h || cols > w) return;  // never reach outside the plane
+    ippiCopy_32f_C1R(src.row(0), src.step, dst.row(0), dst.step, {w, rows});
+    ippiCopy_32f_C1R(src.row(h - rows), src.step, dst.row(h - rows), dst.step, {w, rows});
+    ippiCopy_32f_C1R(src.row(0), src.step, dst.row(0), dst.step, {cols, h});
+    ippiCopy_32f_C1R(src.at(w - cols, 0), src.step, dst.at(w - cols, 0), dst.step, {cols, h});
+}

@@ -1,0 +1,103 @@
+// Image planes: one rectangle of pixels of one element layout, rows 32-byte
+// aligned with a row step that is the row's byte size rounded up to a multiple
+// of 32. A plane owns its block and releases it when it goes out of scope, so a
+// stage releases its work planes newest first on every path, also while a
+// MemoryException unwinds. Planes are move-only: a record is never shared.
+#pragma once
+
+#include <cstdint>
+
+#include "korvexlib.h"
+
+template <typename T, int Channels>
+struct ImgPlane {
+    using Element = T;
+    static constexpr int kChannels = Channels;
+    static constexpr int kBytesPerPixel = static_cast<int>(sizeof(T)) * Channels;
+
+    T* data = nullptr;  // first byte of row 0; null when the plane holds no pixels
+    int step = 0;       // bytes from one row to the next; 0 when empty
+    int width = 0;      // pixels per row
+    int height = 0;     // rows
+
+    ImgPlane() = default;
+    ImgPlane(const ImgPlane&) = delete;
+    ImgPlane& operator=(const ImgPlane&) = delete;
+    ImgPlane(ImgPlane&& other) noexcept { take(other); }
+    ImgPlane& operator=(ImgPlane&& other) noexcept {
+        if (this != &other) {
+            reset();
+            take(other);
+        }
+        return *this;
+    }
+    ~ImgPlane() { reset(); }
+
+    // First element of row y.
+    T* row(int y) const {
+        return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(data) + static_cast<std::ptrdiff_t>(y) * step);
+    }
+    // First element of pixel (x, y).
+    T* at(int x, int y) const { return row(y) + static_cast<std::ptrdiff_t>(x) * Channels; }
+
+    void reset();  // frees the block and zeroes the record (planeRelease)
+
+private:
+    void take(ImgPlane& other) {
+        data = other.data;
+        step = other.step;
+        width = other.width;
+        height = other.height;
+        other.data = nullptr;
+        other.step = other.width = other.height = 0;
+    }
+};
+
+using ImgPlane8u3 = ImgPlane<uint8_t, 3>;
+using ImgPlane16s3 = ImgPlane<int16_t, 3>;
+using ImgPlane32f3 = ImgPlane<float, 3>;
+using ImgPlane16s1 = ImgPlane<int16_t, 1>;
+using ImgPlane32f1 = ImgPlane<float, 1>;
+
+// Allocation: the plane takes the size w x h. A zero area gives an empty plane
+// (data null, step 0) and raises nothing. Otherwise the block comes from
+// ippiMalloc_8u_C1; a null block (no memory, a negative size, or a byte size
+// beyond signed 32-bit range) raises MemoryException. A plane that already
+// holds a block releases it first.
+void planeAlloc8u3(ImgPlane8u3& plane, int width, int height);
+void planeAlloc16s3(ImgPlane16s3& plane, int width, int height);
+void planeAlloc32f3(ImgPlane32f3& plane, int width, int height);
+void planeAlloc16s1(ImgPlane16s1& plane, int width, int height);
+void planeAlloc32f1(ImgPlane32f1& plane, int width, int height);
+
+// Frees the block (if any) and sets all four fields to 0. Safe to repeat.
+template <typename T, int C>
+void planeRelease(ImgPlane<T, C>& plane) {
+    plane.reset();
+}
+
+// Release, then allocation at the new size, on every call. If the allocation
+// raises, the plane is left empty holding the new width and height.
+void planeRealloc16s1(ImgPlane16s1& plane, int width, int height);
+void planeRealloc32f1(ImgPlane32f1& plane, int width, int height);
+
+// Target takes the source's size (reallocated only when it differs) and pixels.
+void planeCopy16s(const ImgPlane16s1& src, ImgPlane16s1& dst);
+// Target takes the source's size (reallocated only when it differs) and its
+// samples as floats of equal value.
+void planeTo32f(const ImgPlane16s1& src, ImgPlane32f1& dst);
+// Copies r rows at the top and bottom and c columns at the left and right of
+// the source into the same places of the target. Extents come from the
+// source's size; the target must be at least as large.
+void planeCopyFrame(const ImgPlane32f1& src, ImgPlane32f1& dst, int rows, int cols);
+
+// Shared by every layout: the allocation rule at b bytes per pixel.
+void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesPerPixel, int w, int h);
+void planeFreeBlock(void* data);
+
+template <typename T, int C>
+void ImgPlane<T, C>::reset() {
+    planeFreeBlock(data);
+    data = nullptr;
+    step = width = height = 0;
+}
