@@ -1,0 +1,120 @@
+// A host program that uses the library as a real host does: it loads the
+// shared library at run time, resolves the exported functions by name, calls
+// each of them, catches MemoryException by type, and unloads the library.
+// Exit status 0 when everything behaved; a message and status 1 otherwise.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "korvexlib.h"
+
+namespace {
+
+int g_failures = 0;
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "dlopen_host: FAILED: %s\n", what);
+        ++g_failures;
+    }
+}
+
+using DeJpegFn = int (*)(int, void*, int, int, int, int, int, int, int, int);
+using DeJpegSharpenFn = int (*)(int, void*, int, int, int, int, int, int, int, const float*, const float*);
+using PmYuvFn = int (*)(int, void*, int, int, int, double, double, double, double, double, double, double, int, int,
+                        double, double, double, int);
+
+std::vector<uint8_t> gradientImage(int w, int h) {
+    std::vector<uint8_t> img(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) img[(static_cast<size_t>(y) * w + x) * 3 + c] = uint8_t((x * 7 + y * 3 + c * 50) & 255);
+    return img;
+}
+
+template <typename Call>
+void expectMemoryException(Call call, const char* what) {
+    bool caught = false;
+    try {
+        call();
+    } catch (const MemoryException&) {
+        caught = true;
+    } catch (...) {
+        check(false, what);
+        return;
+    }
+    check(caught, what);
+}
+
+void exerciseDeJpeg(void* lib) {
+    auto fn = reinterpret_cast<DeJpegFn>(dlsym(lib, "deJpeg"));
+    check(fn != nullptr, "deJpeg resolves by name");
+    if (fn == nullptr) return;
+    std::vector<uint8_t> img = gradientImage(24, 16);
+    check(fn(0, img.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0) == 64, "deJpeg with shiftStep 1 returns 64");
+    std::vector<uint8_t> before = img;
+    expectMemoryException([&] { fn(0, img.data(), 3, 24 * 3, -1, 5, 75, 0, 1, 0); },
+                          "deJpeg width -1 raises MemoryException");
+    check(img == before, "deJpeg leaves the buffer unchanged when it raises");
+}
+
+void exerciseDeJpegSharpen(void* lib) {
+    auto fn = reinterpret_cast<DeJpegSharpenFn>(dlsym(lib, "deJpeg_Sharpen"));
+    check(fn != nullptr, "deJpeg_Sharpen resolves by name");
+    if (fn == nullptr) return;
+    std::vector<uint8_t> img = gradientImage(40, 32);
+    const float noise[3] = {2.0f, 2.0f, 2.0f};
+    const float gain[3] = {2.0f, 2.0f, 2.0f};
+    check(fn(0, img.data(), 3, 40 * 3, 40, 32, 75, 0, 4, noise, gain) == 4, "deJpeg_Sharpen returns the trial count");
+    std::vector<uint8_t> before = img;
+    expectMemoryException([&] { fn(0, img.data(), 3, 40 * 3, -1, 5, 75, 0, 4, noise, gain); },
+                          "deJpeg_Sharpen width -1 raises MemoryException");
+    check(img == before, "deJpeg_Sharpen leaves the buffer unchanged when it raises");
+}
+
+void exercisePmYuv(void* lib) {
+    auto fn = reinterpret_cast<PmYuvFn>(dlsym(lib, "pmYUVEdgeRGB"));
+    check(fn != nullptr, "pmYUVEdgeRGB resolves by name");
+    if (fn == nullptr) return;
+    std::vector<uint8_t> img = gradientImage(32, 24);
+    check(fn(0, img.data(), 32 * 3, 32, 24, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0, 1, 1, 1.0, 1.0, 0.02, 0) == 1,
+          "pmYUVEdgeRGB returns 1");
+    std::vector<uint8_t> before = img;
+    expectMemoryException(
+        [&] { fn(0, img.data(), 32 * 3, -1, 10, 1, 0.01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); },
+        "pmYUVEdgeRGB width -1 raises MemoryException");
+    check(img == before, "pmYUVEdgeRGB leaves the buffer unchanged when it raises");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s path/to/libkorvexlib.so\n", argv[0]);
+        return 2;
+    }
+    // Loading and unloading without a call has no effect beyond the variant selection.
+    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "dlopen_host: %s\n", dlerror());
+        return 1;
+    }
+    check(dlclose(lib) == 0, "unload without a call");
+
+    lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "dlopen_host: %s\n", dlerror());
+        return 1;
+    }
+    exerciseDeJpeg(lib);
+    exerciseDeJpegSharpen(lib);
+    exercisePmYuv(lib);
+    check(dlsym(lib, "deJpegCore") == nullptr, "cores stay hidden");
+    check(dlsym(lib, "ippiMalloc_8u_C1") == nullptr, "primitives stay hidden");
+    check(dlclose(lib) == 0, "unload after calls");
+    if (g_failures == 0) std::printf("dlopen_host: all checks passed\n");
+    return g_failures == 0 ? 0 : 1;
+}
