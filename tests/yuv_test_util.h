@@ -1,0 +1,46 @@
+// Small helpers shared by the YUV edge enhancement tests: filled planes, exact
+// plane comparison, and a seeded random source.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "frame/planes.h"
+
+namespace yuvtest {
+
+inline uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// A float plane of w x h with value f(x, y) at each pixel.
+inline void fillPlane(ImgPlane32f1& p, int w, int h, const std::function<float(int, int)>& f) {
+    planeAlloc32f1(p, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) *p.at(x, y) = f(x, y);
+}
+
+inline void randomPlane(ImgPlane32f1& p, int w, int h, uint32_t seed, float lo = 0.0f, float hi = 1.0f) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> dist(lo, hi);
+    fillPlane(p, w, h, [&](int, int) { return dist(gen); });
+}
+
+inline void copyPlane(const ImgPlane32f1& src, ImgPlane32f1& dst) {
+    fillPlane(dst, src.width, src.height, [&](int x, int y) { return *src.at(x, y); });
+}
+
+// Bit-for-bit equality of two planes of one size (NaNs compare by their bits).
+inline bool samePlane(const ImgPlane32f1& a, const ImgPlane32f1& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (bitsOf(*a.at(x, y)) != bitsOf(*b.at(x, y))) return false;
+    return true;
+}
+
+}  // namespace yuvtest
