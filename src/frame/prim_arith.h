@@ -1,0 +1,127 @@
+// Scalar arithmetic shared by every variant of the plane primitives, so that
+// vector code and its scalar tails compute exactly what the generic code does.
+//
+// Operand order is pinned. When both operands of an IEEE operation are NaN the
+// processor returns the first operand's NaN (quieted); a compiler is free to
+// swap the operands of a commutative a + b or a * b, which would make the
+// surviving payload depend on register allocation. The helpers below emit the
+// instruction with a fixed operand order instead, so the rule "both NaN: the
+// first operand wins" holds in every variant.
+//
+// Functions are static so that each translation unit (compiled with or without
+// AVX2) keeps its own copy.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__AVX__)
+#define PRIM_OP_SS(insn, a, b, r) asm(insn "ss %2, %1, %0" : "=x"(r) : "x"(a), "x"(b))
+#define PRIM_OP_SD(insn, a, b, r) asm(insn "sd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b))
+#define PRIM_V "v"
+#define PRIM_PINNED 1
+#elif defined(__SSE2__)
+#define PRIM_OP_SS(insn, a, b, r) \
+    do {                          \
+        r = a;                    \
+        asm(insn "ss %1, %0" : "+x"(r) : "x"(b)); \
+    } while (0)
+#define PRIM_OP_SD(insn, a, b, r) \
+    do {                          \
+        r = a;                    \
+        asm(insn "sd %1, %0" : "+x"(r) : "x"(b)); \
+    } while (0)
+#define PRIM_V ""
+#define PRIM_PINNED 1
+#else
+#define PRIM_PINNED 0
+#endif
+
+#if PRIM_PINNED
+#define PRIM_SCALAR_OP(name, insn)                                  \
+    static inline float name(float a, float b) {                   \
+        float r;                                                    \
+        PRIM_OP_SS(PRIM_V insn, a, b, r);                          \
+        return r;                                                   \
+    }                                                               \
+    static inline double name(double a, double b) {                \
+        double r;                                                   \
+        PRIM_OP_SD(PRIM_V insn, a, b, r);                          \
+        return r;                                                   \
+    }
+#else
+#define PRIM_SCALAR_OP_PLAIN(name, op)                                      \
+    static inline float name(float a, float b) { return a op b; }          \
+    static inline double name(double a, double b) { return a op b; }
+#endif
+
+namespace prim {
+
+#if PRIM_PINNED
+PRIM_SCALAR_OP(addF, "add")
+PRIM_SCALAR_OP(subF, "sub")
+PRIM_SCALAR_OP(mulF, "mul")
+PRIM_SCALAR_OP(divF, "div")
+#else
+PRIM_SCALAR_OP_PLAIN(addF, +)
+PRIM_SCALAR_OP_PLAIN(subF, -)
+PRIM_SCALAR_OP_PLAIN(mulF, *)
+PRIM_SCALAR_OP_PLAIN(divF, /)
+#endif
+
+static inline uint32_t bitsOf(float x) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+static inline float floatOf(uint32_t u) {
+    float x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
+
+// The NaN an invalid operation (0/0, inf - inf) produces: sign set, quiet bit.
+constexpr uint32_t kDefaultNaNBits = 0xFFC00000u;
+
+static inline float absF(float x) { return floatOf(bitsOf(x) & 0x7FFFFFFFu); }
+
+// srcDst / src, except that a zero (either sign) or NaN divisor gives +inf for
+// a dividend above 0, the default NaN for a dividend of 0 and -inf otherwise.
+static inline float divGuarded(float a, float b) {
+    if (b == 0.0f || b != b) {
+        if (a > 0.0f) return INFINITY;
+        if (a == 0.0f) return floatOf(kDefaultNaNBits);
+        return -INFINITY;
+    }
+    return divF(a, b);
+}
+
+// GT: x above t, or a NaN with its sign bit clear, becomes t.
+static inline float thresholdGT(float x, float t) {
+    const bool nanUp = x != x && (bitsOf(x) >> 31) == 0;
+    return (x > t || nanUp) ? t : x;
+}
+
+// LT: x below t, or a NaN with its sign bit set, becomes t.
+static inline float thresholdLT(float x, float t) {
+    const bool nanDown = x != x && (bitsOf(x) >> 31) != 0;
+    return (x < t || nanDown) ? t : x;
+}
+
+// Nearest integer, ties to even (the default rounding mode), saturated;
+// NaN gives -32768.
+static inline int16_t toInt16(float x) {
+    if (x >= 32767.0f) return 32767;
+    if (!(x > -32768.0f)) return -32768;
+    return static_cast<int16_t>(std::lrint(x));
+}
+
+// One output of a float filter: taps in order, each (double)k * (double)x,
+// accumulated from 0.0 in double, rounded once to single.
+static inline double filterTap(double acc, float k, float x) {
+    return addF(acc, mulF(static_cast<double>(k), static_cast<double>(x)));
+}
+
+}  // namespace prim

@@ -1,0 +1,234 @@
+// Dispatch of the vectorised plane primitives: each public primitive checks its
+// arguments, then walks the rows of its region and hands every row to the
+// kernel of the selected variant. The variant table starts as the generic one
+// (constant data, so it is valid before anything runs) and is switched once,
+// at load, by primSelectVariant.
+#include "frame/prim_table.h"
+
+namespace {
+
+const PrimTable* g_prim = &kPrimGenericTable;
+
+bool cpuHasAvx2() {
+    __builtin_cpu_init();  // the selection may run before the runtime's own initialisers
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+int checkTwo(const void* a, int aStep, const void* b, int bStep, RoiSize roi) {
+    const int s = primCheckRegion(a, aStep, roi);
+    return s != kPrimOk ? s : primCheckRegion(b, bStep, roi);
+}
+
+int checkThree(const void* a, int aStep, const void* b, int bStep, const void* c, int cStep, RoiSize roi) {
+    const int s = checkTwo(a, aStep, b, bStep, roi);
+    return s != kPrimOk ? s : primCheckRegion(c, cStep, roi);
+}
+
+// d = a op b, row by row; n elements per row.
+int binaryRows(PrimTable::Binary op, const float* a, int aStep, const float* b, int bStep, float* d, int dStep,
+               RoiSize roi, int channels) {
+    const int status = checkThree(a, aStep, b, bStep, d, dStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) {
+        op(primRow(a, aStep, y), primRow(b, bStep, y), primRow(d, dStep, y), roi.width * channels);
+    }
+    return kPrimOk;
+}
+
+// d = a op c, row by row.
+int constRows(PrimTable::WithConst op, const float* a, int aStep, float c, float* d, int dStep, RoiSize roi) {
+    const int status = checkTwo(a, aStep, d, dStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) op(primRow(a, aStep, y), c, primRow(d, dStep, y), roi.width);
+    return kPrimOk;
+}
+
+// Row-to-row conversion of n = width x channels samples.
+template <typename S, typename D>
+int convertRows(void (*cvt)(const S*, D*, int), const S* src, int srcStep, D* dst, int dstStep, RoiSize roi,
+                int channels) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) cvt(primRow(src, srcStep, y), primRow(dst, dstStep, y), roi.width * channels);
+    return kPrimOk;
+}
+
+int thresholdRows(void (*op)(float*, int, float), float* d, int dStep, RoiSize roi, float t) {
+    const int status = primCheckRegion(d, dStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) op(primRow(d, dStep, y), roi.width, t);
+    return kPrimOk;
+}
+
+int checkFilter(const float* src, int srcStep, const float* dst, int dstStep, RoiSize roi, const float* kernel,
+                RoiSize kSize) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    if (kernel == nullptr) return kPrimNullPtrErr;
+    return (kSize.width < 1 || kSize.height < 1) ? kPrimSizeErr : kPrimOk;
+}
+
+}  // namespace
+
+// ---- variant selection ------------------------------------------------------------
+
+// The vector variant arrives with prim_avx2.cpp; until then only the generic one runs.
+const PrimTable* primAvx2Table() { return cpuHasAvx2() ? nullptr : nullptr; }
+
+PrimVariant primCurrentVariant() { return g_prim == &kPrimGenericTable ? PrimVariant::Generic : PrimVariant::Avx2; }
+
+bool primUseVariant(PrimVariant variant) {
+    if (variant == PrimVariant::Generic) {
+        g_prim = &kPrimGenericTable;
+        return true;
+    }
+    const PrimTable* table = primAvx2Table();
+    if (table == nullptr) return false;
+    g_prim = table;
+    return true;
+}
+
+PrimVariant primSelectVariant() {
+    if (!primUseVariant(PrimVariant::Avx2)) primUseVariant(PrimVariant::Generic);
+    return primCurrentVariant();
+}
+
+// ---- sets ----------------------------------------------------------------------------
+
+int ippiSet_32f_C1R(float value, float* dst, int dstStep, RoiSize roi) {
+    const int status = primCheckRegion(dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) g_prim->set1(value, primRow(dst, dstStep, y), roi.width);
+    return kPrimOk;
+}
+
+int ippiSet_32f_C3R(const float value[3], float* dst, int dstStep, RoiSize roi) {
+    const int status = primCheckRegion(dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    if (value == nullptr) return kPrimNullPtrErr;
+    for (int y = 0; y < roi.height; ++y) g_prim->set3(value, primRow(dst, dstStep, y), roi.width);
+    return kPrimOk;
+}
+
+// ---- conversions ------------------------------------------------------------------------
+
+int ippiConvert_8u32f_C3R(const uint8_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->cvt8u32f, src, srcStep, dst, dstStep, roi, 3);
+}
+int ippiConvert_16s32f_C1R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->cvt16s32f, src, srcStep, dst, dstStep, roi, 1);
+}
+int ippiConvert_16s32f_C3R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->cvt16s32f, src, srcStep, dst, dstStep, roi, 3);
+}
+int ippiConvert_32f16s_C1R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->cvt32f16s, src, srcStep, dst, dstStep, roi, 1);
+}
+int ippiConvert_32f16s_C3R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->cvt32f16s, src, srcStep, dst, dstStep, roi, 3);
+}
+
+// ---- element-wise arithmetic --------------------------------------------------------------
+
+int ippiAdd_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
+    return binaryRows(g_prim->add, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 1);
+}
+int ippiAdd_32f_C3IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
+    return binaryRows(g_prim->add, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 3);
+}
+int ippiMul_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
+    return binaryRows(g_prim->mul, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 1);
+}
+int ippiSub_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
+    return binaryRows(g_prim->sub, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 1);
+}
+int ippiSub_32f_C1R(const float* src1, int src1Step, const float* src2, int src2Step, float* dst, int dstStep,
+                    RoiSize roi) {
+    return binaryRows(g_prim->sub, src2, src2Step, src1, src1Step, dst, dstStep, roi, 1);
+}
+int ippiDiv_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
+    return binaryRows(g_prim->div, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 1);
+}
+int ippiAddC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
+    return constRows(g_prim->addC, srcDst, srcDstStep, value, srcDst, srcDstStep, roi);
+}
+int ippiSubC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
+    return constRows(g_prim->subC, srcDst, srcDstStep, value, srcDst, srcDstStep, roi);
+}
+int ippiMulC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
+    return constRows(g_prim->mulC, srcDst, srcDstStep, value, srcDst, srcDstStep, roi);
+}
+int ippiMulC_32f_C1R(const float* src, int srcStep, float value, float* dst, int dstStep, RoiSize roi) {
+    return constRows(g_prim->mulC, src, srcStep, value, dst, dstStep, roi);
+}
+int ippiMulC_32f_C3IR(const float value[3], float* srcDst, int srcDstStep, RoiSize roi) {
+    const int status = primCheckRegion(srcDst, srcDstStep, roi);
+    if (status != kPrimOk) return status;
+    if (value == nullptr) return kPrimNullPtrErr;
+    for (int y = 0; y < roi.height; ++y) {
+        float* row = primRow(srcDst, srcDstStep, y);
+        g_prim->mulC3(row, value, row, roi.width);
+    }
+    return kPrimOk;
+}
+int ippiAddProduct_32f_C1IR(const float* src1, int src1Step, const float* src2, int src2Step, float* srcDst,
+                            int srcDstStep, RoiSize roi) {
+    return binaryRows(g_prim->addProduct, src1, src1Step, src2, src2Step, srcDst, srcDstStep, roi, 1);
+}
+int ippiAbs_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->abs, src, srcStep, dst, dstStep, roi, 1);
+}
+int ippiAbs_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi) {
+    return convertRows(g_prim->abs, srcDst, srcDstStep, srcDst, srcDstStep, roi, 1);
+}
+int ippiAbsDiff_32f_C1R(const float* src1, int src1Step, const float* src2, int src2Step, float* dst, int dstStep,
+                        RoiSize roi) {
+    return binaryRows(g_prim->absDiff, src1, src1Step, src2, src2Step, dst, dstStep, roi, 1);
+}
+int ippiAbsDiffC_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, float value) {
+    return constRows(g_prim->absDiffC, src, srcStep, value, dst, dstStep, roi);
+}
+
+// ---- thresholds -------------------------------------------------------------------------------
+
+int ippiThreshold_GT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float threshold) {
+    return thresholdRows(g_prim->thresholdGT, srcDst, srcDstStep, roi, threshold);
+}
+int ippiThreshold_LT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float threshold) {
+    return thresholdRows(g_prim->thresholdLT, srcDst, srcDstStep, roi, threshold);
+}
+
+// ---- float filters ------------------------------------------------------------------------------
+
+int ippiFilterRow_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
+                          const float* kernel, int kernelSize, int anchor) {
+    const int status = checkFilter(src, srcStep, dst, dstStep, dstRoi, kernel, {kernelSize, 1});
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < dstRoi.height; ++y) {
+        g_prim->filterRow(primRow(src, srcStep, y), primRow(dst, dstStep, y), dstRoi.width, kernel, kernelSize,
+                          anchor);
+    }
+    return kPrimOk;
+}
+
+int ippiFilterColumn_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
+                             const float* kernel, int kernelSize, int anchor) {
+    const int status = checkFilter(src, srcStep, dst, dstStep, dstRoi, kernel, {1, kernelSize});
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < dstRoi.height; ++y) {
+        g_prim->filterColumn(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), dstRoi.width, kernel,
+                             kernelSize, anchor);
+    }
+    return kPrimOk;
+}
+
+int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi, const float* kernel,
+                       RoiSize kernelSize, RoiPoint anchor) {
+    const int status = checkFilter(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < dstRoi.height; ++y) {
+        g_prim->filter2D(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), dstRoi.width, kernel,
+                         kernelSize, anchor);
+    }
+    return kPrimOk;
+}

@@ -1,0 +1,81 @@
+// Internal table of the vectorised plane primitives. Each entry works on one
+// row (or one run of output pixels) whose arguments the dispatcher has already
+// checked; the dispatcher walks the rows. Two tables exist: the generic one and
+// the AVX2 one; both give the same bits for every input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "frame/primitives.h"
+
+struct PrimTable {
+    // d[i] = a[i] op b[i]; d may be a (in place). "op" rounds once to single.
+    using Binary = void (*)(const float* a, const float* b, float* d, int n);
+    // d[i] = a[i] op c
+    using WithConst = void (*)(const float* a, float c, float* d, int n);
+
+    Binary add;
+    Binary sub;
+    Binary mul;
+    Binary div;  // with the zero / NaN divisor rule of ippiDiv_32f_C1IR
+    WithConst addC;
+    WithConst subC;
+    WithConst mulC;
+    void (*mulC3)(const float* a, const float c[3], float* d, int pixels);
+    void (*addProduct)(const float* a, const float* b, float* d, int n);  // d = d + (a * b)
+    void (*abs)(const float* a, float* d, int n);
+    Binary absDiff;
+    WithConst absDiffC;
+    void (*thresholdGT)(float* d, int n, float t);
+    void (*thresholdLT)(float* d, int n, float t);
+    void (*set1)(float value, float* d, int n);
+    void (*set3)(const float value[3], float* d, int pixels);
+
+    void (*cvt8u32f)(const uint8_t* s, float* d, int n);
+    void (*cvt16s32f)(const int16_t* s, float* d, int n);
+    void (*cvt32f16s)(const float* s, int16_t* d, int n);
+
+    // One output row of n pixels. src points at the source pixel at the same
+    // position as d[0]; taps reach src[anchor - i] (row filter), the row
+    // anchor - i rows away (column filter), or both (2-D filter).
+    void (*filterRow)(const float* src, float* d, int n, const float* k, int taps, int anchor);
+    void (*filterColumn)(const float* src, int srcStep, float* d, int n, const float* k, int taps,
+                         int anchor);
+    void (*filter2D)(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize,
+                     RoiPoint anchor);
+};
+
+// The tables themselves: constant data, valid before any code runs.
+extern const PrimTable kPrimGenericTable;
+extern const PrimTable kPrimAvx2Table;  // run only where the processor has AVX2
+
+const PrimTable& primGenericTable();
+// Null when this processor cannot run AVX2.
+const PrimTable* primAvx2Table();
+
+// Test and benchmark seam: routes the dispatch through the given variant.
+// Returns false (and changes nothing) when the processor cannot run it. The
+// library itself selects once, at load, through primSelectVariant.
+bool primUseVariant(PrimVariant variant);
+// The variant the dispatch currently runs.
+PrimVariant primCurrentVariant();
+
+// ---- helpers shared by the primitive files ------------------------------------
+
+// Status of one region argument: kPrimOk, or the error the primitive returns
+// without touching anything.
+inline int primCheckRegion(const void* p, int step, RoiSize roi) {
+    if (p == nullptr) return kPrimNullPtrErr;
+    if (roi.width < 1 || roi.height < 1) return kPrimSizeErr;
+    if (step <= 0) return kPrimStepErr;
+    return kPrimOk;
+}
+
+// Row y of a region that starts at base with the given byte step.
+template <typename T>
+inline T* primRow(T* base, int step, int y) {
+    using Byte = typename std::conditional<std::is_const<T>::value, const uint8_t, uint8_t>::type;
+    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(step) * y);
+}
