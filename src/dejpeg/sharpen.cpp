@@ -1,0 +1,109 @@
+// Oriented sharpening: base/detail split, per-orientation gains from the even
+// and odd kernel responses, and recombination of the inner region.
+#include "dejpeg/sharpen.h"
+
+#include "dejpeg/gauss_blur.h"
+#include "dejpeg/median_prefilter.h"
+#include "dejpeg/orient_kernels.h"
+#include "frame/primitives.h"
+
+namespace {
+
+constexpr int kFrame = 8;  // width of the border that is never written
+
+// The work planes of one call, allocated in member order and released in the
+// reverse order (gain first, detail last), also while an exception unwinds.
+struct SharpenPlanes {
+    ImgPlane16s1 detail;  // plane - base; at the end the rounded weighted sum
+    ImgPlane16s1 base;    // blurred copy of the plane
+    ImgPlane32f1 input;   // filter input as float
+    ImgPlane32f1 acc;     // sum of gain x even response
+    ImgPlane32f1 even;
+    ImgPlane32f1 odd;
+    ImgPlane32f1 gain;
+
+    SharpenPlanes(int w, int h) {
+        planeAlloc16s1(detail, w, h);
+        planeAlloc16s1(base, w, h);
+        planeAlloc32f1(input, w, h);
+        planeAlloc32f1(acc, w, h);
+        planeAlloc32f1(even, w, h);
+        planeAlloc32f1(odd, w, h);
+        planeAlloc32f1(gain, w, h);
+    }
+};
+
+// The split is made unless blurSigma[0], widened, is below the double 0.2;
+// a NaN therefore makes it.
+bool splitMade(float sigmaX) { return !(static_cast<double>(sigmaX) < 0.2); }
+
+template <typename P>
+auto inner(const P& p) {
+    return p.at(kFrame, kFrame);
+}
+
+// Adds gain_k x even_k of one kernel pair to the accumulator over the inner
+// region.
+void accumulatePair(SharpenPlanes& wp, const OrientKernelSet& set, int k, RoiSize roi, float threshold,
+                    float scale, float minGain, float maxGain) {
+    const RoiSize ksize{set.size, set.size};
+    const RoiPoint anchor{set.anchor, set.anchor};
+    float* even = inner(wp.even);
+    float* odd = inner(wp.odd);
+    float* gain = inner(wp.gain);
+    ippiFilter_32f_C1R(inner(wp.input), wp.input.step, even, wp.even.step, roi, set.even(k), ksize, anchor);
+    ippiFilter_32f_C1R(inner(wp.input), wp.input.step, odd, wp.odd.step, roi, set.odd(k), ksize, anchor);
+    ippiAbs_32f_C1R(even, wp.even.step, gain, wp.gain.step, roi);
+    ippiAbs_32f_C1IR(odd, wp.odd.step, roi);
+    ippiAdd_32f_C1IR(odd, wp.odd.step, gain, wp.gain.step, roi);
+    ippiSubC_32f_C1IR(threshold, gain, wp.gain.step, roi);
+    ippiMulC_32f_C1IR(scale, gain, wp.gain.step, roi);
+    // Lower clamp first: it also catches a NaN with the sign bit set, such as
+    // (0 - 0) x inf; the upper clamp catches the others.
+    ippiThreshold_LT_32f_C1IR(gain, wp.gain.step, roi, minGain);
+    ippiThreshold_GT_32f_C1IR(gain, wp.gain.step, roi, maxGain);
+    ippiAddProduct_32f_C1IR(gain, wp.gain.step, even, wp.even.step, inner(wp.acc), wp.acc.step, roi);
+}
+
+}  // namespace
+
+int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode, float noiseThreshold,
+                    float normFactor, float maxGain, float minGain, int orientations) {
+    const int w = plane.width;
+    const int h = plane.height;
+    if (w <= 2 * kFrame || h <= 2 * kFrame || blurSigma == nullptr) return 0;
+    if (noiseThreshold < 1e-20f && static_cast<double>(normFactor) < 0.5) return 0;
+    const OrientKernelSet set = orientKernelSet(orientations);
+    if (set.values == nullptr) return 0;
+
+    SharpenPlanes wp(w, h);
+    if (medianMode >= 1 && medianMode <= 4) medianPrefilter16s(plane, medianMode);
+
+    const RoiSize whole{w, h};
+    const bool split = splitMade(blurSigma[0]);
+    if (split) {
+        planeCopy16s(plane, wp.base);
+        gaussBlur16s(wp.base, blurSigma[0], blurSigma[1]);
+        ippiSub_16s_C1RSfs(wp.base.data, wp.base.step, plane.data, plane.step, wp.detail.data, wp.detail.step,
+                           whole, 0);
+    }
+    planeTo32f(split ? wp.detail : plane, wp.input);
+    ippiSet_32f_C1R(0.0f, wp.acc.data, wp.acc.step, whole);
+    // The product of the two singles is exact in double; its reciprocal is
+    // rounded to single (a zero product gives an infinity).
+    const float scale = static_cast<float>(1.0 / (static_cast<double>(noiseThreshold) * normFactor));
+
+    const RoiSize roi{w - 2 * kFrame, h - 2 * kFrame};
+    for (int k = 0; k < set.pairs; ++k) {
+        accumulatePair(wp, set, k, roi, noiseThreshold, scale, minGain, maxGain);
+    }
+
+    if (split) {
+        ippiConvert_32f16s_C1R(wp.acc.data, wp.acc.step, wp.detail.data, wp.detail.step, whole);
+        ippiAdd_16s_C1RSfs(inner(wp.detail), wp.detail.step, inner(wp.base), wp.base.step, inner(plane),
+                           plane.step, roi, 0);
+    } else {
+        ippiConvert_32f16s_C1R(inner(wp.acc), wp.acc.step, inner(plane), plane.step, roi);
+    }
+    return 1;
+}
