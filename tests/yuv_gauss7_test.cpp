@@ -56,23 +56,13 @@ TEST(YuvGauss7Index, StrengthsToRows) {
     EXPECT_EQ(gauss7Index(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-// Reference 7-tap sums: products and running sum in double, taps in kernel
-// order, rounded once.
-float columnTap(const ImgPlane32f1& p, const float* k, int x, int y) {
-    double s = 0.0;
-    for (int i = 0; i < 7; ++i) s += static_cast<double>(k[i]) * *p.at(x, y + 3 - i);
-    return static_cast<float>(s);
-}
-float rowTap(const ImgPlane32f1& p, const float* k, int x, int y) {
-    double s = 0.0;
-    for (int i = 0; i < 7; ++i) s += static_cast<double>(k[i]) * *p.at(x + 3 - i, y);
-    return static_cast<float>(s);
-}
+using yuvtest::tapColumn;
+using yuvtest::tapRow;
 
 TEST(YuvSmoothPlane, ConstantPlaneVerticalOnlyTakesTheRowSum) {
     ImgPlane32f1 p;
     fillPlane(p, 9, 10, [](int, int) { return 100.0f; });
-    const float smoothed = columnTap(p, gauss7Table, 0, 3);  // row 0 of the table
+    const float smoothed = tapColumn(p, gauss7Table, 0, 3);  // row 0 of the table
     ASSERT_EQ(smoothPlane(p, 0.0f, 0.5f), 1);
     EXPECT_NEAR(smoothed, 100.02f, 1e-4f);
     for (int y = 0; y < 10; ++y)
@@ -82,7 +72,7 @@ TEST(YuvSmoothPlane, ConstantPlaneVerticalOnlyTakesTheRowSum) {
 TEST(YuvSmoothPlane, FloatPointFourOpensThePassWithRowZero) {
     ImgPlane32f1 p;
     fillPlane(p, 7, 7, [](int, int) { return 100.0f; });
-    const float expect = rowTap(p, gauss7Table, 3, 0);
+    const float expect = tapRow(p, gauss7Table, 3, 0);
     smoothPlane(p, 0.4f, 0.0f);
     EXPECT_EQ(*p.at(3, 0), expect);
     EXPECT_NE(*p.at(3, 0), 100.0f);
@@ -107,11 +97,11 @@ TEST(YuvSmoothPlane, BothPassesMatchTheReference) {
     const float* ky = gauss7Table + 7 * 14;  // 2.0
     // Vertical result over the whole plane (rows beyond the taps keep P).
     ImgPlane32f1 vert;
-    fillPlane(vert, 13, 11, [&](int x, int y) { return (y >= 3 && y <= 7) ? columnTap(orig, ky, x, y) : *orig.at(x, y); });
+    fillPlane(vert, 13, 11, [&](int x, int y) { return (y >= 3 && y <= 7) ? tapColumn(orig, ky, x, y) : *orig.at(x, y); });
     smoothPlane(p, 1.5f, 2.0f);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 13; ++x) {
-            const float expect = (x >= 3 && x <= 9) ? rowTap(vert, kx, x, y) : *orig.at(x, y);
+            const float expect = (x >= 3 && x <= 9) ? tapRow(vert, kx, x, y) : *orig.at(x, y);
             ASSERT_EQ(*p.at(x, y), expect) << x << "," << y;
         }
 }
@@ -128,7 +118,7 @@ TEST(YuvSmoothPlane, NarrowAndShortPlanes) {
     smoothPlane(p, 0.0f, 1.0f);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 6; ++x)
-            ASSERT_EQ(*p.at(x, y), (y >= 3 && y <= 5) ? columnTap(orig, gauss7Table + 7 * 4, x, y) : *orig.at(x, y));
+            ASSERT_EQ(*p.at(x, y), (y >= 3 && y <= 5) ? tapColumn(orig, gauss7Table + 7 * 4, x, y) : *orig.at(x, y));
     // Fewer than 7 rows: the vertical pass writes nothing.
     ImgPlane32f1 s, sorig;
     randomPlane(s, 9, 6, 12);

@@ -43,4 +43,17 @@ inline bool samePlane(const ImgPlane32f1& a, const ImgPlane32f1& b) {
     return true;
 }
 
+// Reference 7-tap sums: products and running sum in double, taps in kernel
+// order, rounded once to single.
+inline float tapColumn(const ImgPlane32f1& p, const float* k, int x, int y) {
+    double s = 0.0;
+    for (int i = 0; i < 7; ++i) s += static_cast<double>(k[i]) * *p.at(x, y + 3 - i);
+    return static_cast<float>(s);
+}
+inline float tapRow(const ImgPlane32f1& p, const float* k, int x, int y) {
+    double s = 0.0;
+    for (int i = 0; i < 7; ++i) s += static_cast<double>(k[i]) * *p.at(x + 3 - i, y);
+    return static_cast<float>(s);
+}
+
 }  // namespace yuvtest

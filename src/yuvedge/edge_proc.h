@@ -26,7 +26,9 @@ public:
     // size when its size differs). Returns 1.
     int enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result);
     // Last step of the luma stage: result = smoothed + (lumaGain + c) * detail
-    // with c = lumaEdgeGain * ratio. Returns 1.
+    // with c = lumaEdgeGain * ratio. Reads the three planes as enhanceLuma
+    // leaves them; when one lacks the working size it computes nothing.
+    // Returns 1.
     int combineLuma(ImgPlane32f1& result);
 
     // Fields, in this order.
