@@ -98,7 +98,7 @@ struct ElemCase {
 
 void PrintTo(const ElemCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr int kW = 5;
+constexpr int kW = 11;  // long enough for a vector body and a scalar tail
 constexpr int kH = 3;
 
 // Runs one case on a kW x kH region with margins; returns the grid that holds
@@ -278,13 +278,13 @@ class PrimToShort : public ::testing::TestWithParam<ToShortCase> {};
 TEST_P(PrimToShort, RoundsTiesToEvenAndSaturatesInBothLayouts) {
     const ToShortCase c = GetParam();
     for (int ch : {1, 3}) {
-        PrimGrid<float> src(3, 2, ch, 2, 1, 0.0f);
-        PrimGrid<int16_t> dst(3, 2, ch, 2, 1, 1234);
+        PrimGrid<float> src(17, 2, ch, 2, 1, 0.0f);
+        PrimGrid<int16_t> dst(17, 2, ch, 2, 1, 1234);
         fillRegion(src, ch, c.in);
-        const int status = ch == 1 ? ippiConvert_32f16s_C1R(src.origin(), src.step(), dst.origin(), dst.step(), {3, 2})
-                                   : ippiConvert_32f16s_C3R(src.origin(), src.step(), dst.origin(), dst.step(), {3, 2});
+        const int status = ch == 1 ? ippiConvert_32f16s_C1R(src.origin(), src.step(), dst.origin(), dst.step(), {17, 2})
+                                   : ippiConvert_32f16s_C3R(src.origin(), src.step(), dst.origin(), dst.step(), {17, 2});
         EXPECT_EQ(status, kPrimOk);
-        PrimGrid<int16_t> expect(3, 2, ch, 2, 1, 1234);
+        PrimGrid<int16_t> expect(17, 2, ch, 2, 1, 1234);
         fillRegion(expect, ch, c.out);
         EXPECT_TRUE(dst.sameBits(expect)) << "channels " << ch << ": got " << dst(0, 0);
     }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/prim_table.h"
+
 #if defined(__AVX__)
 #define PRIM_OP_SS(insn, a, b, r) asm(insn "ss %2, %1, %0" : "=x"(r) : "x"(a), "x"(b))
 #define PRIM_OP_SD(insn, a, b, r) asm(insn "sd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b))
@@ -115,13 +117,25 @@ static inline float thresholdLT(float x, float t) {
 static inline int16_t toInt16(float x) {
     if (x >= 32767.0f) return 32767;
     if (!(x > -32768.0f)) return -32768;
-    return static_cast<int16_t>(std::lrint(x));
+    return static_cast<int16_t>(::lrintf(x));
 }
 
 // One output of a float filter: taps in order, each (double)k * (double)x,
 // accumulated from 0.0 in double, rounded once to single.
 static inline double filterTap(double acc, float k, float x) {
     return addF(acc, mulF(static_cast<double>(k), static_cast<double>(x)));
+}
+
+// One output pixel of a float 2-D filter (a row filter is a 2-D filter of one
+// kernel row, a column filter one of one kernel column): taps row by row.
+static inline float filterPixel(const float* src, int srcStep, const float* k, RoiSize kSize, RoiPoint anchor) {
+    double acc = 0.0;
+    for (int j = 0; j < kSize.height; ++j) {
+        const float* row = primRow(src, srcStep, anchor.y - j) + anchor.x;
+        const float* kr = k + static_cast<std::ptrdiff_t>(j) * kSize.width;
+        for (int i = 0; i < kSize.width; ++i) acc = filterTap(acc, kr[i], row[-i]);
+    }
+    return static_cast<float>(acc);
 }
 
 }  // namespace prim

@@ -72,8 +72,7 @@ int checkFilter(const float* src, int srcStep, const float* dst, int dstStep, Ro
 
 // ---- variant selection ------------------------------------------------------------
 
-// The vector variant arrives with prim_avx2.cpp; until then only the generic one runs.
-const PrimTable* primAvx2Table() { return cpuHasAvx2() ? nullptr : nullptr; }
+const PrimTable* primAvx2Table() { return cpuHasAvx2() ? &kPrimAvx2Table : nullptr; }
 
 PrimVariant primCurrentVariant() { return g_prim == &kPrimGenericTable ? PrimVariant::Generic : PrimVariant::Avx2; }
 

@@ -71,32 +71,14 @@ void cvt32f16sRow(const float* s, int16_t* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::toInt16(s[i]);
 }
 
-void filterRowRow(const float* src, float* d, int n, const float* k, int taps, int anchor) {
-    for (int x = 0; x < n; ++x) {
-        double acc = 0.0;
-        for (int i = 0; i < taps; ++i) acc = prim::filterTap(acc, k[i], src[x + anchor - i]);
-        d[x] = static_cast<float>(acc);
-    }
-}
-
-void filterColumnRow(const float* src, int srcStep, float* d, int n, const float* k, int taps, int anchor) {
-    for (int x = 0; x < n; ++x) {
-        double acc = 0.0;
-        for (int i = 0; i < taps; ++i) acc = prim::filterTap(acc, k[i], primRow(src, srcStep, anchor - i)[x]);
-        d[x] = static_cast<float>(acc);
-    }
-}
-
 void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize, RoiPoint anchor) {
-    for (int x = 0; x < n; ++x) {
-        double acc = 0.0;
-        for (int j = 0; j < kSize.height; ++j) {
-            const float* row = primRow(src, srcStep, anchor.y - j) + x + anchor.x;
-            const float* kr = k + static_cast<std::ptrdiff_t>(j) * kSize.width;
-            for (int i = 0; i < kSize.width; ++i) acc = prim::filterTap(acc, kr[i], row[-i]);
-        }
-        d[x] = static_cast<float>(acc);
-    }
+    for (int x = 0; x < n; ++x) d[x] = prim::filterPixel(src + x, srcStep, k, kSize, anchor);
+}
+void filterRowRow(const float* src, float* d, int n, const float* k, int taps, int anchor) {
+    filter2DRow(src, 0, d, n, k, {taps, 1}, {anchor, 0});
+}
+void filterColumnRow(const float* src, int srcStep, float* d, int n, const float* k, int taps, int anchor) {
+    filter2DRow(src, srcStep, d, n, k, {1, taps}, {0, anchor});
 }
 
 }  // namespace

@@ -63,10 +63,12 @@ bool primUseVariant(PrimVariant variant);
 PrimVariant primCurrentVariant();
 
 // ---- helpers shared by the primitive files ------------------------------------
+// Static, so that the copy inside the AVX2 file (compiled for AVX2) is never
+// the one the linker hands to the generic code.
 
 // Status of one region argument: kPrimOk, or the error the primitive returns
 // without touching anything.
-inline int primCheckRegion(const void* p, int step, RoiSize roi) {
+static inline int primCheckRegion(const void* p, int step, RoiSize roi) {
     if (p == nullptr) return kPrimNullPtrErr;
     if (roi.width < 1 || roi.height < 1) return kPrimSizeErr;
     if (step <= 0) return kPrimStepErr;
@@ -75,7 +77,7 @@ inline int primCheckRegion(const void* p, int step, RoiSize roi) {
 
 // Row y of a region that starts at base with the given byte step.
 template <typename T>
-inline T* primRow(T* base, int step, int y) {
+static inline T* primRow(T* base, int step, int y) {
     using Byte = typename std::conditional<std::is_const<T>::value, const uint8_t, uint8_t>::type;
     return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(step) * y);
 }

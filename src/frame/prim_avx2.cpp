@@ -1,0 +1,235 @@
+// AVX2 variant of the vectorised plane primitives (compiled with -mavx2
+// -mno-fma). Every kernel gives exactly the generic variant's bits: the same
+// single operations in the same operand order (pinned, as in prim_arith.h),
+// float filters in double across 4 output pixels per register with the taps in
+// kernel order, and the generic scalar code for the tails.
+#include <immintrin.h>
+
+#include "frame/prim_arith.h"
+#include "frame/prim_table.h"
+
+namespace {
+
+// ---- pinned vector operations: the first operand's NaN wins, as in scalar code ----
+
+#define PRIM_VEC_OP(name, type, insn)                                   \
+    inline type name(type a, type b) {                                  \
+        type r;                                                         \
+        asm(insn " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));             \
+        return r;                                                       \
+    }
+PRIM_VEC_OP(vadd, __m256, "vaddps")
+PRIM_VEC_OP(vsub, __m256, "vsubps")
+PRIM_VEC_OP(vmul, __m256, "vmulps")
+PRIM_VEC_OP(vdiv, __m256, "vdivps")
+PRIM_VEC_OP(vaddd, __m256d, "vaddpd")
+PRIM_VEC_OP(vmuld, __m256d, "vmulpd")
+#undef PRIM_VEC_OP
+
+constexpr int kLanes = 8;
+
+inline __m256 load(const float* p) { return _mm256_loadu_ps(p); }
+inline void store(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
+inline __m256 absV(__m256 v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
+
+// Applies a lane operation to n elements: vector body, then the generic
+// scalar operation on the tail.
+template <typename Vec, typename Scalar>
+inline void binaryLoop(const float* a, const float* b, float* d, int n, Vec vec, Scalar scalar) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) store(d + i, vec(load(a + i), load(b + i)));
+    for (; i < n; ++i) d[i] = scalar(a[i], b[i]);
+}
+
+template <typename Vec, typename Scalar>
+inline void constLoop(const float* a, float c, float* d, int n, Vec vec, Scalar scalar) {
+    const __m256 cv = _mm256_set1_ps(c);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) store(d + i, vec(load(a + i), cv));
+    for (; i < n; ++i) d[i] = scalar(a[i], c);
+}
+
+void addRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, vadd, [](float x, float y) { return prim::addF(x, y); });
+}
+void subRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, vsub, [](float x, float y) { return prim::subF(x, y); });
+}
+void mulRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, vmul, [](float x, float y) { return prim::mulF(x, y); });
+}
+
+__m256 divGuardedV(__m256 a, __m256 b) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 special = _mm256_or_ps(_mm256_cmp_ps(b, zero, _CMP_EQ_OQ), _mm256_cmp_ps(b, b, _CMP_UNORD_Q));
+    const __m256 inf = _mm256_set1_ps(INFINITY);
+    const __m256 nan = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(prim::kDefaultNaNBits)));
+    __m256 repl = _mm256_blendv_ps(_mm256_set1_ps(-INFINITY), nan, _mm256_cmp_ps(a, zero, _CMP_EQ_OQ));
+    repl = _mm256_blendv_ps(repl, inf, _mm256_cmp_ps(a, zero, _CMP_GT_OQ));
+    return _mm256_blendv_ps(vdiv(a, b), repl, special);
+}
+void divRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, divGuardedV, prim::divGuarded);
+}
+
+void addCRow(const float* a, float c, float* d, int n) {
+    constLoop(a, c, d, n, vadd, [](float x, float y) { return prim::addF(x, y); });
+}
+void subCRow(const float* a, float c, float* d, int n) {
+    constLoop(a, c, d, n, vsub, [](float x, float y) { return prim::subF(x, y); });
+}
+void mulCRow(const float* a, float c, float* d, int n) {
+    constLoop(a, c, d, n, vmul, [](float x, float y) { return prim::mulF(x, y); });
+}
+void absDiffCRow(const float* a, float c, float* d, int n) {
+    constLoop(a, c, d, n, [](__m256 x, __m256 y) { return absV(vsub(x, y)); },
+              [](float x, float y) { return prim::absF(prim::subF(x, y)); });
+}
+void absDiffRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, [](__m256 x, __m256 y) { return absV(vsub(x, y)); },
+               [](float x, float y) { return prim::absF(prim::subF(x, y)); });
+}
+void absRow(const float* a, float* d, int n) {
+    binaryLoop(a, a, d, n, [](__m256 x, __m256) { return absV(x); }, [](float x, float) { return prim::absF(x); });
+}
+
+void addProductRow(const float* a, const float* b, float* d, int n) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) store(d + i, vadd(load(d + i), vmul(load(a + i), load(b + i))));
+    for (; i < n; ++i) d[i] = prim::addF(d[i], prim::mulF(a[i], b[i]));
+}
+
+// Three-channel rows: 24 floats (8 pixels) per step with the per-channel
+// pattern held in three registers.
+template <typename Vec, typename Scalar>
+inline void pattern3Loop(const float* a, const float c[3], float* d, int pixels, Vec vec, Scalar scalar) {
+    const __m256 p0 = _mm256_setr_ps(c[0], c[1], c[2], c[0], c[1], c[2], c[0], c[1]);
+    const __m256 p1 = _mm256_setr_ps(c[2], c[0], c[1], c[2], c[0], c[1], c[2], c[0]);
+    const __m256 p2 = _mm256_setr_ps(c[1], c[2], c[0], c[1], c[2], c[0], c[1], c[2]);
+    const int n = 3 * pixels;
+    int i = 0;
+    for (; i + 3 * kLanes <= n; i += 3 * kLanes) {
+        store(d + i, vec(a + i, p0));
+        store(d + i + kLanes, vec(a + i + kLanes, p1));
+        store(d + i + 2 * kLanes, vec(a + i + 2 * kLanes, p2));
+    }
+    for (; i < n; ++i) d[i] = scalar(a + i, c[i % 3]);
+}
+
+void mulC3Row(const float* a, const float c[3], float* d, int pixels) {
+    pattern3Loop(a, c, d, pixels, [](const float* s, __m256 p) { return vmul(load(s), p); },
+                 [](const float* s, float v) { return prim::mulF(*s, v); });
+}
+void set3Row(const float value[3], float* d, int pixels) {
+    pattern3Loop(d, value, d, pixels, [](const float*, __m256 p) { return p; }, [](const float*, float v) { return v; });
+}
+void set1Row(float value, float* d, int n) {
+    const __m256 v = _mm256_set1_ps(value);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) store(d + i, v);
+    for (; i < n; ++i) d[i] = value;
+}
+
+// Sign mask lanes: all ones where the sign bit is set.
+inline __m256 signLanes(__m256 x) { return _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31)); }
+
+void thresholdGTRow(float* d, int n, float t) {
+    const __m256 tv = _mm256_set1_ps(t);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m256 x = load(d + i);
+        const __m256 nanUp = _mm256_andnot_ps(signLanes(x), _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
+        store(d + i, _mm256_blendv_ps(x, tv, _mm256_or_ps(_mm256_cmp_ps(x, tv, _CMP_GT_OQ), nanUp)));
+    }
+    for (; i < n; ++i) d[i] = prim::thresholdGT(d[i], t);
+}
+
+void thresholdLTRow(float* d, int n, float t) {
+    const __m256 tv = _mm256_set1_ps(t);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m256 x = load(d + i);
+        const __m256 nanDown = _mm256_and_ps(signLanes(x), _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
+        store(d + i, _mm256_blendv_ps(x, tv, _mm256_or_ps(_mm256_cmp_ps(x, tv, _CMP_LT_OQ), nanDown)));
+    }
+    for (; i < n; ++i) d[i] = prim::thresholdLT(d[i], t);
+}
+
+// ---- conversions -----------------------------------------------------------------------
+
+void cvt8u32fRow(const uint8_t* s, float* d, int n) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+        store(d + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+    }
+    for (; i < n; ++i) d[i] = static_cast<float>(s[i]);
+}
+
+void cvt16s32fRow(const int16_t* s, float* d, int n) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m128i shorts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        store(d + i, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(shorts)));
+    }
+    for (; i < n; ++i) d[i] = static_cast<float>(s[i]);
+}
+
+// Clamps to -32768..32767 first (max returns its second operand, -32768, for
+// NaN), so the conversion never meets an out-of-range value; the conversion
+// rounds to nearest with ties to even, as the scalar lrint does.
+inline __m256i toInt32Clamped(__m256 x) {
+    const __m256 lo = _mm256_set1_ps(-32768.0f);
+    const __m256 hi = _mm256_set1_ps(32767.0f);
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(x, lo), hi));
+}
+
+void cvt32f16sRow(const float* s, int16_t* d, int n) {
+    int i = 0;
+    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+        const __m256i packed = _mm256_packs_epi32(toInt32Clamped(load(s + i)), toInt32Clamped(load(s + i + kLanes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    for (; i < n; ++i) d[i] = prim::toInt16(s[i]);
+}
+
+// ---- float filters ---------------------------------------------------------------------
+
+// 4 x Acc adjacent output pixels, each a double sum over the taps in kernel order.
+template <int Acc>
+inline void filterBlock(const float* src, int srcStep, float* d, const float* k, RoiSize kSize, RoiPoint anchor) {
+    __m256d acc[Acc];
+    for (int q = 0; q < Acc; ++q) acc[q] = _mm256_setzero_pd();
+    for (int j = 0; j < kSize.height; ++j) {
+        const float* row = primRow(src, srcStep, anchor.y - j) + anchor.x;
+        const float* kr = k + static_cast<std::ptrdiff_t>(j) * kSize.width;
+        for (int i = 0; i < kSize.width; ++i) {
+            const __m256d kv = _mm256_set1_pd(static_cast<double>(kr[i]));
+            const float* s = row - i;
+            for (int q = 0; q < Acc; ++q) acc[q] = vaddd(acc[q], vmuld(kv, _mm256_cvtps_pd(_mm_loadu_ps(s + 4 * q))));
+        }
+    }
+    for (int q = 0; q < Acc; ++q) _mm_storeu_ps(d + 4 * q, _mm256_cvtpd_ps(acc[q]));
+}
+
+void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize, RoiPoint anchor) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16) filterBlock<4>(src + x, srcStep, d + x, k, kSize, anchor);
+    for (; x + 4 <= n; x += 4) filterBlock<1>(src + x, srcStep, d + x, k, kSize, anchor);
+    for (; x < n; ++x) d[x] = prim::filterPixel(src + x, srcStep, k, kSize, anchor);
+}
+void filterRowRow(const float* src, float* d, int n, const float* k, int taps, int anchor) {
+    filter2DRow(src, 0, d, n, k, {taps, 1}, {anchor, 0});
+}
+void filterColumnRow(const float* src, int srcStep, float* d, int n, const float* k, int taps, int anchor) {
+    filter2DRow(src, srcStep, d, n, k, {1, taps}, {0, anchor});
+}
+
+}  // namespace
+
+extern const PrimTable kPrimAvx2Table = {
+    addRow,         subRow,         mulRow,        divRow,      addCRow,         subCRow,
+    mulCRow,        mulC3Row,       addProductRow, absRow,      absDiffRow,      absDiffCRow,
+    thresholdGTRow, thresholdLTRow, set1Row,       set3Row,     cvt8u32fRow,     cvt16s32fRow,
+    cvt32f16sRow,   filterRowRow,   filterColumnRow, filter2DRow,
+};

@@ -1,0 +1,281 @@
+// Every primitive of the dispatch table through every variant this processor
+// runs, compared bit for bit with the generic variant: random data with NaNs of
+// both signs and several payloads, infinities, denormals, negative zeros and
+// values on rounding ties, odd region sizes and odd offsets. Whole buffers are
+// compared, margins included.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/prim_table.h"
+#include "support/prim_grid.h"
+
+namespace {
+
+constexpr int kElems = 3 * 40;  // elements per row of the region area (room for 37 three-channel pixels)
+constexpr int kRows = 6;
+constexpr int kMargin = 8;     // reach of the largest kernel used below
+
+// A float drawn from a mix that stresses the bit-exact rules.
+float specialFloat(std::mt19937& rng) {
+    static const uint32_t kSpecialBits[] = {
+        0x7FC00000u, 0xFFC00000u, 0x7FC00001u, 0xFFC12345u, 0x7F800001u, 0xFF800123u, 0x7FFFFFFFu,  // NaNs
+        0x7F800000u, 0xFF800000u,                                                                  // infinities
+        0x00000001u, 0x80000001u, 0x007FFFFFu, 0x80400000u,                                        // denormals
+        0x00000000u, 0x80000000u, 0x7F7FFFFFu, 0xFF7FFFFFu};                                       // zeros, max
+    static const float kTies[] = {0.5f, 1.5f, 2.5f, -0.5f, -2.5f, 32766.5f, 32767.0f, 32767.5f,
+                                  -32768.0f, -32768.5f, -32767.5f, 1e10f, -1e10f};
+    std::uniform_int_distribution<int> pick(0, 19);
+    const int kind = pick(rng);
+    if (kind < 3) return bitsFloat(kSpecialBits[rng() % (sizeof kSpecialBits / sizeof kSpecialBits[0])]);
+    if (kind < 5) return kTies[rng() % (sizeof kTies / sizeof kTies[0])];
+    if (kind < 7) return bitsFloat(static_cast<uint32_t>(rng()));  // any bit pattern
+    std::uniform_real_distribution<float> mag(-6.0f, 6.0f);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    return unit(rng) * std::pow(10.0f, mag(rng));
+}
+
+struct Planes {
+    PrimGrid<float> f1{kElems, kRows, 1, kMargin, 3}, f2{kElems, kRows, 1, kMargin, 3}, f3{kElems, kRows, 1, kMargin, 3};
+    PrimGrid<int16_t> s1{kElems, kRows, 1, kMargin, 3}, s2{kElems, kRows, 1, kMargin, 3};
+    PrimGrid<uint8_t> u1{kElems, kRows, 1, kMargin, 3};
+
+    explicit Planes(unsigned seed) {
+        std::mt19937 rng(seed);
+        for (auto* g : {&f1, &f2, &f3})
+            for (float& v : g->elems()) v = specialFloat(rng);
+        for (auto* g : {&s1, &s2})
+            for (int16_t& v : g->elems()) v = static_cast<int16_t>(rng());
+        for (uint8_t& v : u1.elems()) v = static_cast<uint8_t>(rng());
+    }
+    bool sameBits(const Planes& o) const {
+        return f1.sameBits(o.f1) && f2.sameBits(o.f2) && f3.sameBits(o.f3) && s1.sameBits(o.s1) &&
+               s2.sameBits(o.s2) && u1.sameBits(o.u1);
+    }
+};
+
+// One call on a region of roi pixels whose first element is element (x, y) of
+// every grid; c is a constant drawn for the case.
+using VariantCall = std::function<void(Planes&, RoiSize roi, int x, int y, float c)>;
+
+struct VariantCase {
+    std::string name;
+    int channels;  // elements per pixel, to keep the region inside the grid
+    VariantCall call;
+};
+
+void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+
+template <typename Fn>
+VariantCase filterCase(const std::string& name, Fn fn) {
+    return {name, 1, fn};
+}
+
+std::vector<VariantCase> tableCases() {
+    // Kernels: the blur-like 7 taps, an asymmetric one with a negative zero,
+    // and one with special values.
+    static const std::vector<float> k7 = {0.0366f, 0.111f, 0.216f, 0.2728f, 0.216f, 0.111f, 0.0366f};
+    static const std::vector<float> kOdd = {-0.0f, 1.25f, -3.5f, 1e-3f, 7.0f};
+    static const std::vector<float> kSpecial = {1.0f, bitsFloat(0x7FC00009u), -2.0f, bitsFloat(0x00000003u),
+                                                bitsFloat(0x7F800000u)};
+    static std::vector<float> k49;
+    if (k49.empty()) {
+        std::mt19937 rng(4242);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (int i = 0; i < 49; ++i) k49.push_back(u(rng));
+    }
+    static const std::vector<float> k15 = {1, 2, 3, 4, 5, -6, 7, 8, 9, 10, 11, 12, 13, 14, -0.0f};
+    return {
+        {"Set", 1, [](Planes& p, RoiSize r, int x, int y, float c) { ippiSet_32f_C1R(c, p.f1.at(x, y), p.f1.step(), r); }},
+        {"SetC3", 3,
+         [](Planes& p, RoiSize r, int x, int y, float c) {
+             const float v[3] = {c, -c, 1.5f};
+             ippiSet_32f_C3R(v, p.f1.at(x, y), p.f1.step(), r);
+         }},
+        {"Convert8u32fC3", 3,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiConvert_8u32f_C3R(p.u1.at(x, y), p.u1.step(), p.f1.at(x + 1, y), p.f1.step(), r);
+         }},
+        {"Convert16s32f", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiConvert_16s32f_C1R(p.s1.at(x, y), p.s1.step(), p.f1.at(x, y), p.f1.step(), r);
+         }},
+        {"Convert16s32fC3", 3,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiConvert_16s32f_C3R(p.s1.at(x + 1, y), p.s1.step(), p.f1.at(x, y), p.f1.step(), r);
+         }},
+        {"Convert32f16s", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiConvert_32f16s_C1R(p.f1.at(x, y), p.f1.step(), p.s1.at(x, y), p.s1.step(), r);
+         }},
+        {"Convert32f16sC3", 3,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiConvert_32f16s_C3R(p.f1.at(x, y), p.f1.step(), p.s1.at(x + 1, y), p.s1.step(), r);
+         }},
+        {"Add", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiAdd_32f_C1IR(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), r);
+         }},
+        {"AddC3", 3,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiAdd_32f_C3IR(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
+         }},
+        {"Mul", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiMul_32f_C1IR(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
+         }},
+        {"SubI", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiSub_32f_C1IR(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
+         }},
+        {"Sub", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiSub_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), p.f3.at(x, y), p.f3.step(), r);
+         }},
+        {"Div", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiDiv_32f_C1IR(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
+         }},
+        {"AddC", 1,
+         [](Planes& p, RoiSize r, int x, int y, float c) { ippiAddC_32f_C1IR(c, p.f1.at(x, y), p.f1.step(), r); }},
+        {"SubC", 1,
+         [](Planes& p, RoiSize r, int x, int y, float c) { ippiSubC_32f_C1IR(c, p.f1.at(x, y), p.f1.step(), r); }},
+        {"MulC", 1,
+         [](Planes& p, RoiSize r, int x, int y, float c) { ippiMulC_32f_C1IR(c, p.f1.at(x, y), p.f1.step(), r); }},
+        {"MulCR", 1,
+         [](Planes& p, RoiSize r, int x, int y, float c) {
+             ippiMulC_32f_C1R(p.f1.at(x, y), p.f1.step(), c, p.f2.at(x, y), p.f2.step(), r);
+         }},
+        {"MulC3", 3,
+         [](Planes& p, RoiSize r, int x, int y, float c) {
+             const float v[3] = {c, bitsFloat(0xFFC00003u), 0.7f};
+             ippiMulC_32f_C3IR(v, p.f1.at(x, y), p.f1.step(), r);
+         }},
+        {"AddProduct", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiAddProduct_32f_C1IR(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), p.f3.at(x, y),
+                                     p.f3.step(), r);
+         }},
+        {"Abs", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiAbs_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
+         }},
+        {"AbsI", 1, [](Planes& p, RoiSize r, int x, int y, float) { ippiAbs_32f_C1IR(p.f1.at(x, y), p.f1.step(), r); }},
+        {"AbsDiff", 1,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiAbsDiff_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), p.f3.at(x, y), p.f3.step(), r);
+         }},
+        {"AbsDiffC", 1,
+         [](Planes& p, RoiSize r, int x, int y, float c) {
+             ippiAbsDiffC_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r, c);
+         }},
+        {"ThresholdGT", 1,
+         [](Planes& p, RoiSize r, int x, int y, float c) {
+             ippiThreshold_GT_32f_C1IR(p.f1.at(x, y), p.f1.step(), r, c);
+         }},
+        {"ThresholdLT", 1,
+         [](Planes& p, RoiSize r, int x, int y, float c) {
+             ippiThreshold_LT_32f_C1IR(p.f1.at(x, y), p.f1.step(), r, c);
+         }},
+        filterCase("FilterRow7",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterRow_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r, k7.data(), 7, 3);
+                   }),
+        filterCase("FilterRowAsymmetric",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterRow_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), r, kOdd.data(),
+                                             5, 1);
+                   }),
+        filterCase("FilterColumn7",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterColumn_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r, k7.data(),
+                                                7, 3);
+                   }),
+        filterCase("FilterColumnSpecial",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterColumn_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r,
+                                                kSpecial.data(), 5, 4);
+                   }),
+        filterCase("Filter7x7",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilter_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r, k49.data(), {7, 7},
+                                          {3, 3});
+                   }),
+        filterCase("Filter5x3",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilter_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), r, k15.data(),
+                                          {5, 3}, {1, 2});
+                   }),
+        filterCase("Filter1x5Special",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilter_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r, kSpecial.data(),
+                                          {1, 5}, {0, 0});
+                   }),
+    };
+}
+
+constexpr unsigned kPoolSize = 8;
+
+// A few random inputs, made once: drawing them is the slow part of the test.
+const std::vector<Planes>& inputPool() {
+    static const std::vector<Planes> pool = [] {
+        std::vector<Planes> v;
+        for (unsigned i = 0; i < kPoolSize; ++i) v.emplace_back(1000 + i);
+        return v;
+    }();
+    return pool;
+}
+
+class PrimVariants : public ::testing::TestWithParam<VariantCase> {
+protected:
+    void SetUp() override { saved_ = primCurrentVariant(); }
+    void TearDown() override { primUseVariant(saved_); }
+    PrimVariant saved_ = PrimVariant::Generic;
+};
+
+TEST_P(PrimVariants, Avx2MatchesGenericBitForBit) {
+    if (primAvx2Table() == nullptr) GTEST_SKIP() << "this processor has no AVX2";
+    const VariantCase& c = GetParam();
+    const float constants[] = {0.5f, -1.0f, bitsFloat(0x7FC00011u), bitsFloat(0xFFC00022u), -0.0f,
+                               bitsFloat(0x00000005u), INFINITY, 32767.0f};
+    unsigned seed = 1;
+    for (int width = 1; width <= 37; ++width) {
+        for (int height : {1, 2, 5}) {
+            for (int offset : {0, 1, 3}) {
+                ++seed;
+                const int y = offset % 2;
+                if (width * c.channels + offset + 1 > kElems) continue;
+                const float k = constants[seed % (sizeof constants / sizeof constants[0])];
+                const Planes& input = inputPool()[seed % kPoolSize];
+                Planes generic = input, vector = input;
+                ASSERT_TRUE(primUseVariant(PrimVariant::Generic));
+                c.call(generic, {width, height}, offset, y, k);
+                ASSERT_TRUE(primUseVariant(PrimVariant::Avx2));
+                c.call(vector, {width, height}, offset, y, k);
+                ASSERT_TRUE(generic.sameBits(vector))
+                    << c.name << " differs at width " << width << " height " << height << " offset " << offset;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrimVariants, ::testing::ValuesIn(tableCases()),
+                         [](const ::testing::TestParamInfo<VariantCase>& info) { return info.param.name; });
+
+TEST(PrimVariantSelection, SelectionPrefersAvx2WhereAvailableAndGenericIsAlwaysThere) {
+    const PrimVariant saved = primCurrentVariant();
+    EXPECT_TRUE(primUseVariant(PrimVariant::Generic));
+    EXPECT_EQ(primCurrentVariant(), PrimVariant::Generic);
+    const PrimVariant chosen = primSelectVariant();
+    EXPECT_EQ(chosen, primAvx2Table() != nullptr ? PrimVariant::Avx2 : PrimVariant::Generic);
+    EXPECT_EQ(primCurrentVariant(), chosen);
+    EXPECT_EQ(primUseVariant(PrimVariant::Avx2), primAvx2Table() != nullptr);
+    primUseVariant(saved);
+}
+
+}  // namespace
