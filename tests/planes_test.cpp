@@ -1,0 +1,230 @@
+// Image plane rules: steps, zero-area and negative sizes, release, the copies
+// between planes, sizes beyond 32-bit range and allocation failures.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "frame/planes.h"
+#include "support/alloc_fault.h"
+
+namespace {
+
+template <typename P>
+void expectFields(const P& p, bool hasData, int step, int width, int height) {
+    EXPECT_EQ(p.data != nullptr, hasData);
+    EXPECT_EQ(p.step, step);
+    EXPECT_EQ(p.width, width);
+    EXPECT_EQ(p.height, height);
+}
+
+// ---- steps of every layout -------------------------------------------------------------------
+
+struct StepCase {
+    std::string name;
+    int width;
+    int height;
+    int step;
+    // Allocates a plane of the case's layout and returns its step, checking
+    // alignment and that the last byte of the block is writable.
+    std::function<int(int, int)> alloc;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+template <typename P>
+std::function<int(int, int)> allocWith(void (*fn)(P&, int, int)) {
+    return [fn](int w, int h) {
+        P p;
+        fn(p, w, h);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.data) % 32, 0u);
+        reinterpret_cast<uint8_t*>(p.data)[static_cast<std::size_t>(p.step) * h - 1] = 1;
+        return p.step;
+    };
+}
+
+class PlaneSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(PlaneSteps, RowBytesRoundedUpTo32) {
+    const StepCase& c = GetParam();
+    EXPECT_EQ(c.alloc(c.width, c.height), c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PlaneSteps,
+                         ::testing::Values(StepCase{"float8", 8, 2, 32, allocWith(planeAlloc32f1)},
+                                           StepCase{"float9", 9, 2, 64, allocWith(planeAlloc32f1)},
+                                           StepCase{"float1", 1, 1, 32, allocWith(planeAlloc32f1)},
+                                           StepCase{"rgb8bit11", 11, 3, 64, allocWith(planeAlloc8u3)},
+                                           StepCase{"rgb8bit10", 10, 1, 32, allocWith(planeAlloc8u3)},
+                                           StepCase{"rgb16bit6", 6, 2, 64, allocWith(planeAlloc16s3)},
+                                           StepCase{"rgbFloat3", 3, 2, 64, allocWith(planeAlloc32f3)},
+                                           StepCase{"short16", 16, 2, 32, allocWith(planeAlloc16s1)},
+                                           StepCase{"short17", 17, 2, 64, allocWith(planeAlloc16s1)}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+// ---- zero-area and negative sizes ---------------------------------------------------------------
+
+TEST(Planes, ZeroAreaPlanesHoldNoBlockAndRaiseNothing) {
+    for (const auto& [w, h] : {std::pair<int, int>{0, 5}, {5, 0}, {-1, 0}, {0, -1}, {0, 0}}) {
+        ImgPlane16s1 p;
+        EXPECT_NO_THROW(planeAlloc16s1(p, w, h));
+        expectFields(p, false, 0, w, h);
+        planeRelease(p);
+        expectFields(p, false, 0, 0, 0);
+        planeRelease(p);
+    }
+}
+
+TEST(Planes, CopyFromAZeroAreaPlaneLeavesTheTargetEmptyOfTheSameSize) {
+    ImgPlane16s1 src, dst;
+    planeAlloc16s1(src, 0, 5);
+    planeAlloc16s1(dst, 4, 4);
+    planeCopy16s(src, dst);
+    expectFields(dst, false, 0, 0, 5);
+}
+
+TEST(Planes, NegativeSizeWithNonZeroAreaRaisesMemoryException) {
+    ImgPlane32f1 p;
+    EXPECT_THROW(planeAlloc32f1(p, -1, 5), MemoryException);
+    EXPECT_EQ(p.data, nullptr);
+    EXPECT_EQ(p.step, 0);
+    ImgPlane8u3 q;
+    try {
+        planeAlloc8u3(q, 5, -1);
+        ADD_FAILURE() << "no exception";
+    } catch (BException&) {  // the base catches it too
+    }
+    ImgPlane16s1 r;
+    EXPECT_THROW(planeAlloc16s1(r, -3, -4), MemoryException);  // positive area, negative sizes
+}
+
+TEST(Planes, ReleaseTwiceIsHarmlessAndZeroesAllFields) {
+    ImgPlane32f3 p;
+    planeAlloc32f3(p, 7, 3);
+    ASSERT_NE(p.data, nullptr);
+    planeRelease(p);
+    expectFields(p, false, 0, 0, 0);
+    planeRelease(p);
+    expectFields(p, false, 0, 0, 0);
+}
+
+// ---- copies between planes ----------------------------------------------------------------------
+
+void fillRamp(ImgPlane16s1& p, int base) {
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) *p.at(x, y) = static_cast<int16_t>(base + 100 * y + x);
+}
+
+TEST(Planes, Copy16sKeepsASameSizeTargetBlockAndReallocatesAnotherSize) {
+    ImgPlane16s1 src, same, other;
+    planeAlloc16s1(src, 5, 3);
+    fillRamp(src, -7);
+    planeAlloc16s1(same, 5, 3);
+    const int16_t* block = same.data;
+    planeCopy16s(src, same);
+    EXPECT_EQ(same.data, block);
+    planeAlloc16s1(other, 40, 2);
+    planeCopy16s(src, other);
+    expectFields(other, true, 32, 5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(*same.at(x, y), *src.at(x, y));
+            EXPECT_EQ(*other.at(x, y), *src.at(x, y));
+        }
+}
+
+TEST(Planes, To32fConvertsEverySampleAndResizesTheTarget) {
+    ImgPlane16s1 src;
+    planeAlloc16s1(src, 3, 2);
+    fillRamp(src, -32768);
+    ImgPlane32f1 dst;
+    planeTo32f(src, dst);
+    expectFields(dst, true, 32, 3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(*dst.at(x, y), static_cast<float>(*src.at(x, y)));
+}
+
+struct FrameCase {
+    int rows;
+    int cols;
+};
+
+class PlaneCopyFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(PlaneCopyFrame, CopiesOnlyTheFrame) {
+    const FrameCase c = GetParam();
+    const int w = 9, h = 8;
+    ImgPlane32f1 src, dst;
+    planeAlloc32f1(src, w, h);
+    planeAlloc32f1(dst, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            *src.at(x, y) = static_cast<float>(10 * y + x);
+            *dst.at(x, y) = -1.0f;
+        }
+    planeCopyFrame(src, dst, c.rows, c.cols);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inFrame = y < c.rows || y >= h - c.rows || x < c.cols || x >= w - c.cols;
+            EXPECT_EQ(*dst.at(x, y), inFrame ? *src.at(x, y) : -1.0f) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PlaneCopyFrame,
+                         ::testing::Values(FrameCase{0, 0}, FrameCase{1, 1}, FrameCase{3, 3}, FrameCase{2, 0}));
+
+// ---- sizes beyond 32-bit range and allocation failures -------------------------------------------
+
+TEST(Planes, ByteSizesBeyondInt32RaiseInsteadOfWrapping) {
+    ImgPlane32f3 wideRgb;
+    EXPECT_THROW(planeAlloc32f3(wideRgb, 200000000, 1), MemoryException);  // row of 2.4e9 bytes
+    ImgPlane32f1 square;
+    EXPECT_THROW(planeAlloc32f1(square, 40000, 40000), MemoryException);  // block of 6.4e9 bytes
+    ImgPlane32f1 rounding;
+    EXPECT_THROW(planeAlloc32f1(rounding, 536870911, 1), MemoryException);  // step rounds to 2^31
+    ImgPlane8u3 rgb;
+    EXPECT_THROW(planeAlloc8u3(rgb, 715827883, 1), MemoryException);  // 3 * w wraps
+    ImgPlane16s1 area;
+    EXPECT_THROW(planeAlloc16s1(area, 65536, 65536), MemoryException);  // area wraps to 0 in 32 bits
+    EXPECT_EQ(area.data, nullptr);
+}
+
+TEST(Planes, AllocationFailureRaisesMemoryException) {
+    allocfault::Guard guard;
+    allocfault::failAlignedAt(0);
+    ImgPlane8u3 p;
+    EXPECT_THROW(planeAlloc8u3(p, 4, 4), MemoryException);
+    EXPECT_EQ(p.data, nullptr);
+    EXPECT_EQ(p.step, 0);
+    planeAlloc8u3(p, 4, 4);  // the next allocation succeeds
+    EXPECT_NE(p.data, nullptr);
+}
+
+TEST(Planes, ReallocationFailureLeavesThePlaneEmptyHoldingTheNewSize) {
+    allocfault::Guard guard;
+    ImgPlane32f1 f;
+    planeAlloc32f1(f, 4, 4);
+    allocfault::failAlignedAt(0);
+    EXPECT_THROW(planeRealloc32f1(f, 6, 2), MemoryException);
+    expectFields(f, false, 0, 6, 2);
+    ImgPlane16s1 s;
+    planeAlloc16s1(s, 4, 4);
+    allocfault::failAlignedAt(0);
+    EXPECT_THROW(planeRealloc16s1(s, 3, 5), MemoryException);
+    expectFields(s, false, 0, 3, 5);
+    planeRealloc16s1(s, 3, 5);  // the owner may simply try again
+    expectFields(s, true, 32, 3, 5);
+}
+
+TEST(Planes, ReallocationAlwaysTakesANewBlock) {
+    allocfault::Guard guard;
+    ImgPlane32f1 f;
+    planeAlloc32f1(f, 4, 4);
+    const long before = allocfault::alignedCalls();
+    planeRealloc32f1(f, 4, 4);
+    EXPECT_EQ(allocfault::alignedCalls(), before + 1);
+    expectFields(f, true, 32, 4, 4);
+}
+
+}  // namespace
