@@ -1,0 +1,116 @@
+// The hot plane primitives on a 12-megapixel float plane (4000 x 3000), each in
+// the generic and in the AVX2 variant: the 7x7 2-D filter, the 7-tap row and
+// column filters, add, multiply by a constant, add-product and the two
+// conversions between float and 16-bit samples. Compare the pairs' times.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "frame/planes.h"
+#include "frame/prim_table.h"
+#include "frame/primitives.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kReach = 3;  // half of a 7-tap kernel
+
+struct BenchPlanes {
+    ImgPlane32f1 a, b, dst;
+    ImgPlane16s1 s;
+    float kernel7x7[49];
+    float kernel7[7] = {0.0366f, 0.111f, 0.216f, 0.2728f, 0.216f, 0.111f, 0.0366f};
+
+    BenchPlanes() {
+        planeAlloc32f1(a, kWidth, kHeight);
+        planeAlloc32f1(b, kWidth, kHeight);
+        planeAlloc32f1(dst, kWidth, kHeight);
+        planeAlloc16s1(s, kWidth, kHeight);
+        std::mt19937 rng(77);
+        std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                *a.at(x, y) = u(rng);
+                *b.at(x, y) = u(rng);
+                *dst.at(x, y) = u(rng);
+                *s.at(x, y) = static_cast<int16_t>(u(rng) * 30.0f);
+            }
+        for (int i = 0; i < 49; ++i) kernel7x7[i] = u(rng) / 1000.0f;
+    }
+};
+
+BenchPlanes& planes() {
+    static BenchPlanes p;
+    return p;
+}
+
+const RoiSize kWhole{kWidth, kHeight};
+const RoiSize kInset{kWidth - 2 * kReach, kHeight - 2 * kReach};
+
+enum class Prim { Filter7x7, FilterRow7, FilterColumn7, Add, MulC, AddProduct, Convert32f16s, Convert16s32f };
+
+void runOnce(Prim prim, BenchPlanes& p) {
+    switch (prim) {
+        case Prim::Filter7x7:
+            ippiFilter_32f_C1R(p.a.at(kReach, kReach), p.a.step, p.dst.at(kReach, kReach), p.dst.step, kInset,
+                               p.kernel7x7, {7, 7}, {3, 3});
+            break;
+        case Prim::FilterRow7:
+            ippiFilterRow_32f_C1R(p.a.at(kReach, 0), p.a.step, p.dst.at(kReach, 0), p.dst.step,
+                                  {kInset.width, kHeight}, p.kernel7, 7, 3);
+            break;
+        case Prim::FilterColumn7:
+            ippiFilterColumn_32f_C1R(p.a.at(0, kReach), p.a.step, p.dst.at(0, kReach), p.dst.step,
+                                     {kWidth, kInset.height}, p.kernel7, 7, 3);
+            break;
+        case Prim::Add:
+            ippiAdd_32f_C1IR(p.a.data, p.a.step, p.dst.data, p.dst.step, kWhole);
+            break;
+        case Prim::MulC:
+            ippiMulC_32f_C1R(p.a.data, p.a.step, 0.999f, p.dst.data, p.dst.step, kWhole);
+            break;
+        case Prim::AddProduct:
+            ippiAddProduct_32f_C1IR(p.a.data, p.a.step, p.b.data, p.b.step, p.dst.data, p.dst.step, kWhole);
+            break;
+        case Prim::Convert32f16s:
+            ippiConvert_32f16s_C1R(p.a.data, p.a.step, p.s.data, p.s.step, kWhole);
+            break;
+        case Prim::Convert16s32f:
+            ippiConvert_16s32f_C1R(p.s.data, p.s.step, p.dst.data, p.dst.step, kWhole);
+            break;
+    }
+}
+
+void primBench(benchmark::State& state, Prim prim, PrimVariant variant) {
+    BenchPlanes& p = planes();
+    const PrimVariant previous = primCurrentVariant();
+    if (!primUseVariant(variant)) {
+        state.SkipWithError("variant not available on this processor");
+        return;
+    }
+    for (auto _ : state) {
+        runOnce(prim, p);
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
+                                                    benchmark::Counter::kIsRate);
+    primUseVariant(previous);
+}
+
+#define PRIM_BENCH_PAIR(name)                                                                   \
+    BENCHMARK_CAPTURE(primBench, name##_generic, Prim::name, PrimVariant::Generic)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(primBench, name##_avx2, Prim::name, PrimVariant::Avx2)->Unit(benchmark::kMillisecond)
+
+PRIM_BENCH_PAIR(Filter7x7);
+PRIM_BENCH_PAIR(FilterRow7);
+PRIM_BENCH_PAIR(FilterColumn7);
+PRIM_BENCH_PAIR(Add);
+PRIM_BENCH_PAIR(MulC);
+PRIM_BENCH_PAIR(AddProduct);
+PRIM_BENCH_PAIR(Convert32f16s);
+PRIM_BENCH_PAIR(Convert16s32f);
+
+}  // namespace
