@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/prim_table.h"
 #include "korvexlib.h"
 #include "support/alloc_fault.h"
 #include "yuvedge/edge_proc.h"
@@ -299,6 +300,22 @@ TEST(YuvEntry, FailureAtEveryAllocationLeavesTheBufferUnchanged) {
     }
     // RGB, triple, Y, U, V, forward temporary, the run's 19, backward temporary.
     EXPECT_EQ(n, 5 + 1 + 19 + 1);
+}
+
+TEST(YuvEntry, EveryPrimitiveVariantGivesTheSameBits) {
+    const PrimVariant previous = primCurrentVariant();
+    if (!primUseVariant(PrimVariant::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+    const int w = 37, h = 29;
+    const std::vector<uint16_t> orig = randomImage<uint16_t>(3 * w * h, 11, 32767);
+    Settings s = allOn();
+    s.lumaEps = 0.0;  // NaN paths too
+    std::vector<uint16_t> avx = orig, generic = orig;
+    run(1, avx.data(), 3 * w, w, h, s);
+    primUseVariant(PrimVariant::Generic);
+    run(1, generic.data(), 3 * w, w, h, s);
+    primUseVariant(previous);
+    EXPECT_EQ(avx, generic);
+    EXPECT_NE(avx, orig);
 }
 
 TEST(YuvEntry, SettingsRoundToSingle) {

@@ -42,10 +42,15 @@ int gauss7Index(double strength) {
 
 const float* gauss7Kernel(double strength) { return gauss7Table + 7 * gauss7Index(strength); }
 
-void gauss7ColumnPass(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kernel) {
+void gauss7ColumnPassFramed(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kernel) {
     const int w = src.width;
     const int h = src.height;
-    if (w < 1 || h < 7) return;
+    if (w < 1 || h < 7) {
+        planeCopyAll(src, dst);
+        return;
+    }
+    ippiCopy_32f_C1R(src.row(0), src.step, dst.row(0), dst.step, {w, 3});
+    ippiCopy_32f_C1R(src.row(h - 3), src.step, dst.row(h - 3), dst.step, {w, 3});
     ippiFilterColumn_32f_C1R(src.row(3), src.step, dst.row(3), dst.step, {w, h - 6}, kernel, 7, 3);
 }
 
@@ -63,10 +68,13 @@ void planeCopyAll(const ImgPlane32f1& src, ImgPlane32f1& dst) {
 int smoothPlane(ImgPlane32f1& p, float strengthX, float strengthY) {
     ImgPlane32f1 work;
     planeAlloc32f1(work, p.width, p.height);
-    // Vertical pass into the work plane, which starts as a copy of p so that
-    // the rows the taps cannot reach carry p's values.
-    planeCopyAll(p, work);
-    if (static_cast<double>(strengthY) > 0.4) gauss7ColumnPass(p, work, gauss7Kernel(strengthY));
+    // Vertical pass into the work plane; the rows the taps cannot reach carry
+    // p's values, and all of p when the pass is off.
+    if (static_cast<double>(strengthY) > 0.4) {
+        gauss7ColumnPassFramed(p, work, gauss7Kernel(strengthY));
+    } else {
+        planeCopyAll(p, work);
+    }
     // Horizontal pass back into p; its outer three columns keep p's values.
     if (static_cast<double>(strengthX) > 0.4) {
         gauss7RowPass(work, p, gauss7Kernel(strengthX));

@@ -24,8 +24,9 @@ int smoothPlane(ImgPlane32f1& p, float strengthX, float strengthY);
 
 // The inset 7-tap passes shared with the luma stage. Both planes have the
 // source's size or more; a plane too small for the taps gets nothing.
-// Column pass: rows 3..h-4 of dst, every column, from src.
-void gauss7ColumnPass(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kernel);
+// dst := src with the column pass applied: rows 3..h-4 filtered, the rows the
+// taps cannot reach copied (all of them when h < 7).
+void gauss7ColumnPassFramed(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kernel);
 // Row pass: columns 3..w-4 of dst, every row, from src.
 void gauss7RowPass(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kernel);
 // dst := src over src's size.

@@ -94,8 +94,11 @@ int YuvEdgeProc::enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result) {
 
     // Base S: vertical pass through the result plane, horizontal pass into
     // smoothed, each only where its gate opens; L on the 3-pixel frame.
-    planeCopyAll(lum, result);
-    if (gateOpen(lumaSmoothY)) gauss7ColumnPass(lum, result, gauss7Kernel(lumaSmoothY));
+    if (gateOpen(lumaSmoothY)) {
+        gauss7ColumnPassFramed(lum, result, gauss7Kernel(lumaSmoothY));
+    } else {
+        planeCopyAll(lum, result);
+    }
     if (gateOpen(lumaSmoothX)) {
         gauss7RowPass(result, smoothed, gauss7Kernel(lumaSmoothX));
     } else {
@@ -119,8 +122,7 @@ int YuvEdgeProc::enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result) {
 
     // Range smoothing with twice the strengths, no gate: vertical through the
     // result plane, horizontal back into G (its outer columns stay unsmoothed).
-    planeCopyAll(range, result);
-    gauss7ColumnPass(range, result, gauss7Kernel(2.0 * static_cast<double>(lumaSmoothY)));
+    gauss7ColumnPassFramed(range, result, gauss7Kernel(2.0 * static_cast<double>(lumaSmoothY)));
     gauss7RowPass(result, range, gauss7Kernel(2.0 * static_cast<double>(lumaSmoothX)));
 
     // Distances to the extremes, the nearer one, and the ratio to G' + eps.
