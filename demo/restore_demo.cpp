@@ -4,14 +4,14 @@
 // the time.
 //
 //   korvex_demo original.ppm restored.ppm [quality=20] [shiftStep=1]
-#include <jpeglib.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>  // after <cstdio>: it needs FILE and size_t
 
 #include "korvexlib.h"
 

@@ -80,6 +80,12 @@ bool allocateStreamBuffer(const AveragingPlanes& planes, StreamBuffer& buffer);
 // Step 4: every trial, summed into the accumulator. Returns the trial count.
 int runTrials(AveragingPlanes& planes, const StreamBuffer& buffer, const TrialSettings& settings);
 
+// Steps 1 to 4: prepares the planes, obtains the stream buffer and runs every
+// trial. Returns the trial count, or 0 when the stream buffer cannot be
+// allocated (the caller's buffer is then untouched). shiftStep is at least 1.
+int averageShiftedTrials(const SampleBuffer& in, const TrialSettings& settings, AveragingPlanes& planes,
+                         StreamBuffer& stream);
+
 // Step 5's scaling: accumulator x 1/count (128/count for 16-bit samples).
 void scaleAverage(ImgPlane32f3& accumulator, int count, bool is16);
 
