@@ -133,26 +133,20 @@ void set1Row(float value, float* d, int n) {
 // Sign mask lanes: all ones where the sign bit is set.
 inline __m256 signLanes(__m256 x) { return _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31)); }
 
-void thresholdGTRow(float* d, int n, float t) {
+// Greater: x > t or a NaN with its sign clear becomes t; otherwise x < t or a
+// NaN with its sign set does.
+template <bool Greater>
+void thresholdRow(float* d, int n, float t) {
     const __m256 tv = _mm256_set1_ps(t);
     int i = 0;
     for (; i + kLanes <= n; i += kLanes) {
         const __m256 x = load(d + i);
-        const __m256 nanUp = _mm256_andnot_ps(signLanes(x), _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
-        store(d + i, _mm256_blendv_ps(x, tv, _mm256_or_ps(_mm256_cmp_ps(x, tv, _CMP_GT_OQ), nanUp)));
+        const __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
+        const __m256 nanHit = Greater ? _mm256_andnot_ps(signLanes(x), nan) : _mm256_and_ps(signLanes(x), nan);
+        const __m256 hit = _mm256_cmp_ps(x, tv, Greater ? _CMP_GT_OQ : _CMP_LT_OQ);
+        store(d + i, _mm256_blendv_ps(x, tv, _mm256_or_ps(hit, nanHit)));
     }
-    for (; i < n; ++i) d[i] = prim::thresholdGT(d[i], t);
-}
-
-void thresholdLTRow(float* d, int n, float t) {
-    const __m256 tv = _mm256_set1_ps(t);
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        const __m256 x = load(d + i);
-        const __m256 nanDown = _mm256_and_ps(signLanes(x), _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
-        store(d + i, _mm256_blendv_ps(x, tv, _mm256_or_ps(_mm256_cmp_ps(x, tv, _CMP_LT_OQ), nanDown)));
-    }
-    for (; i < n; ++i) d[i] = prim::thresholdLT(d[i], t);
+    for (; i < n; ++i) d[i] = Greater ? prim::thresholdGT(d[i], t) : prim::thresholdLT(d[i], t);
 }
 
 // ---- conversions -----------------------------------------------------------------------
@@ -218,18 +212,11 @@ void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k,
     for (; x + 4 <= n; x += 4) filterBlock<1>(src + x, srcStep, d + x, k, kSize, anchor);
     for (; x < n; ++x) d[x] = prim::filterPixel(src + x, srcStep, k, kSize, anchor);
 }
-void filterRowRow(const float* src, float* d, int n, const float* k, int taps, int anchor) {
-    filter2DRow(src, 0, d, n, k, {taps, 1}, {anchor, 0});
-}
-void filterColumnRow(const float* src, int srcStep, float* d, int n, const float* k, int taps, int anchor) {
-    filter2DRow(src, srcStep, d, n, k, {1, taps}, {0, anchor});
-}
 
 }  // namespace
 
 extern const PrimTable kPrimAvx2Table = {
-    addRow,         subRow,         mulRow,        divRow,      addCRow,         subCRow,
-    mulCRow,        mulC3Row,       addProductRow, absRow,      absDiffRow,      absDiffCRow,
-    thresholdGTRow, thresholdLTRow, set1Row,       set3Row,     cvt8u32fRow,     cvt16s32fRow,
-    cvt32f16sRow,   filterRowRow,   filterColumnRow, filter2DRow,
+    addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
+    absDiffCRow, thresholdRow<true>, thresholdRow<false>, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow,
+    cvt32f16sRow, filter2DRow,
 };

@@ -60,12 +60,18 @@ int thresholdRows(void (*op)(float*, int, float), float* d, int dStep, RoiSize r
     return kPrimOk;
 }
 
-int checkFilter(const float* src, int srcStep, const float* dst, int dstStep, RoiSize roi, const float* kernel,
-                RoiSize kSize) {
+// Row, column and 2-D float filters alike: a row filter is a kernel of one
+// row, a column filter one of one column.
+int filterRows(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, const float* kernel,
+               RoiSize kSize, RoiPoint anchor) {
     const int status = checkTwo(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     if (kernel == nullptr) return kPrimNullPtrErr;
-    return (kSize.width < 1 || kSize.height < 1) ? kPrimSizeErr : kPrimOk;
+    if (kSize.width < 1 || kSize.height < 1) return kPrimSizeErr;
+    for (int y = 0; y < roi.height; ++y) {
+        g_prim->filter2D(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), roi.width, kernel, kSize, anchor);
+    }
+    return kPrimOk;
 }
 
 }  // namespace
@@ -201,33 +207,15 @@ int ippiThreshold_LT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float 
 
 int ippiFilterRow_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
                           const float* kernel, int kernelSize, int anchor) {
-    const int status = checkFilter(src, srcStep, dst, dstStep, dstRoi, kernel, {kernelSize, 1});
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < dstRoi.height; ++y) {
-        g_prim->filterRow(primRow(src, srcStep, y), primRow(dst, dstStep, y), dstRoi.width, kernel, kernelSize,
-                          anchor);
-    }
-    return kPrimOk;
+    return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, {kernelSize, 1}, {anchor, 0});
 }
 
 int ippiFilterColumn_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
                              const float* kernel, int kernelSize, int anchor) {
-    const int status = checkFilter(src, srcStep, dst, dstStep, dstRoi, kernel, {1, kernelSize});
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < dstRoi.height; ++y) {
-        g_prim->filterColumn(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), dstRoi.width, kernel,
-                             kernelSize, anchor);
-    }
-    return kPrimOk;
+    return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, {1, kernelSize}, {0, anchor});
 }
 
 int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi, const float* kernel,
                        RoiSize kernelSize, RoiPoint anchor) {
-    const int status = checkFilter(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize);
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < dstRoi.height; ++y) {
-        g_prim->filter2D(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), dstRoi.width, kernel,
-                         kernelSize, anchor);
-    }
-    return kPrimOk;
+    return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, anchor);
 }

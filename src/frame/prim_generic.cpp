@@ -74,20 +74,13 @@ void cvt32f16sRow(const float* s, int16_t* d, int n) {
 void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize, RoiPoint anchor) {
     for (int x = 0; x < n; ++x) d[x] = prim::filterPixel(src + x, srcStep, k, kSize, anchor);
 }
-void filterRowRow(const float* src, float* d, int n, const float* k, int taps, int anchor) {
-    filter2DRow(src, 0, d, n, k, {taps, 1}, {anchor, 0});
-}
-void filterColumnRow(const float* src, int srcStep, float* d, int n, const float* k, int taps, int anchor) {
-    filter2DRow(src, srcStep, d, n, k, {1, taps}, {0, anchor});
-}
 
 }  // namespace
 
 extern const PrimTable kPrimGenericTable = {
-    addRow,         subRow,         mulRow,       divRow,      addCRow,         subCRow,
-    mulCRow,        mulC3Row,       addProductRow, absRow,     absDiffRow,      absDiffCRow,
-    thresholdGTRow, thresholdLTRow, set1Row,      set3Row,     cvt8u32fRow,     cvt16s32fRow,
-    cvt32f16sRow,   filterRowRow,   filterColumnRow, filter2DRow,
+    addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
+    absDiffCRow, thresholdGTRow, thresholdLTRow, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow, cvt32f16sRow,
+    filter2DRow,
 };
 
 namespace {

@@ -37,12 +37,10 @@ struct PrimTable {
     void (*cvt16s32f)(const int16_t* s, float* d, int n);
     void (*cvt32f16s)(const float* s, int16_t* d, int n);
 
-    // One output row of n pixels. src points at the source pixel at the same
-    // position as d[0]; taps reach src[anchor - i] (row filter), the row
-    // anchor - i rows away (column filter), or both (2-D filter).
-    void (*filterRow)(const float* src, float* d, int n, const float* k, int taps, int anchor);
-    void (*filterColumn)(const float* src, int srcStep, float* d, int n, const float* k, int taps,
-                         int anchor);
+    // One output row of n pixels of a float filter: src points at the source
+    // pixel at the position of d[0]; tap (j, i) reads the pixel anchor.x - i
+    // columns and anchor.y - j rows away. Row and column filters are the
+    // kernel shapes n x 1 and 1 x n.
     void (*filter2D)(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize,
                      RoiPoint anchor);
 };
