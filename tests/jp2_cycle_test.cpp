@@ -263,27 +263,26 @@ TEST(Jp2Cycle, FailuresReturnOneAndLeaveCanvasUnchanged) {
     EXPECT_EQ(canvas.bytes, original.bytes);
 }
 
-TEST(Jp2Cycle, NoMemoryForContainersLeavesCanvasUnchanged) {
-    Canvas original(12, 10);
-    codectest::fillNoise(original, 13);
-    Canvas canvas = original;
-    allocfault::Guard guard;
-    allocfault::failMallocOfSize(36 * 10);  // both containers' pixel blocks
-    EXPECT_EQ(jp2RoundTrip(canvas.data(), canvas.step, 12, 10, 75), 1);
-    EXPECT_EQ(canvas.bytes, original.bytes);
-}
-
-TEST(Jp2Cycle, NoMemoryForFileLeavesCanvasUnchanged) {
-    Canvas original(12, 10);
-    codectest::fillNoise(original, 14);
-    Canvas canvas = original;
-    allocfault::Guard guard;
-    allocfault::failMallocOfSize(4096);  // the in-memory file's first block
-    std::string error;
-    EXPECT_TRUE(encodeCanvas(canvas, 75, &error).empty());
-    EXPECT_EQ(error, "error: cannot encode image\n");
-    EXPECT_EQ(jp2RoundTrip(canvas.data(), canvas.step, 12, 10, 75), 1);
-    EXPECT_EQ(canvas.bytes, original.bytes);
+// No memory for the containers' pixel blocks (12 x 10 pixels: 36-byte rows)
+// or for the in-memory file's first block: nothing decodes.
+TEST(Jp2Cycle, NoMemoryLeavesCanvasUnchanged) {
+    struct Case {
+        std::size_t failingSize;
+        const char* encodeError;
+    };
+    for (Case c : {Case{36 * 10, "null image!!!"}, Case{4096, "error: cannot encode image\n"}}) {
+        SCOPED_TRACE(c.failingSize);
+        Canvas original(12, 10);
+        codectest::fillNoise(original, 13);
+        Canvas canvas = original;
+        allocfault::Guard guard;
+        allocfault::failMallocOfSize(c.failingSize);
+        std::string error;
+        EXPECT_TRUE(encodeCanvas(canvas, 75, &error).empty());
+        EXPECT_EQ(error, c.encodeError);
+        EXPECT_EQ(jp2RoundTrip(canvas.data(), canvas.step, 12, 10, 75), 1);
+        EXPECT_EQ(canvas.bytes, original.bytes);
+    }
 }
 
 // ------------------------------------------------ the kit's objects

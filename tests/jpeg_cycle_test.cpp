@@ -292,33 +292,45 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"HeightZero", 8, 0, 0, 0, 64, 75, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A stream of exactly the capacity fits; one byte less fails.
+// A stream of exactly the capacity fits; one byte less fails. The small
+// image's stream is complete before the encoder first asks for room; the
+// large one's passes through the buffer after its header is in place.
 TEST(JpegCycleCapacity, ExactCapacityFitsAndOneLessFails) {
-    for (int selector : {0, 2}) {
-        SCOPED_TRACE(selector);
-        Canvas original(40, 24);
+    struct Case {
+        int w, h, selector;
+        bool large;
+    };
+    for (Case c : {Case{40, 24, 0, false}, Case{40, 24, 2, false}, Case{96, 64, 0, true}, Case{96, 64, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " selector " << c.selector);
+        Canvas original(c.w, c.h);
         codectest::fillNoise(original, 11);
         Trip big = {original, std::vector<uint8_t>(65536), -1, {}};
-        big.result = jpegRoundTrip(big.canvas.data(), big.canvas.step, 40, 24, big.buffer.data(), 65536, 1,
-                                   selector, 90);
+        big.result = jpegRoundTrip(big.canvas.data(), big.canvas.step, c.w, c.h, big.buffer.data(), 65536, 1,
+                                   c.selector, 90);
         ASSERT_EQ(big.result, 1);
         const std::size_t n = readStream(big.buffer.data(), big.buffer.size()).length;
         ASSERT_GT(n, 600u);
+        EXPECT_TRUE(c.large ? n > 6000 : n < 4000) << n;
 
         Canvas exact = original;
         std::vector<uint8_t> buffer(n + 16, 0x77);
-        EXPECT_EQ(jpegRoundTrip(exact.data(), exact.step, 40, 24, buffer.data(), static_cast<int>(n), 1, selector,
-                                90),
+        EXPECT_EQ(jpegRoundTrip(exact.data(), exact.step, c.w, c.h, buffer.data(), static_cast<int>(n), 1,
+                                c.selector, 90),
                   1);
         EXPECT_EQ(exact.bytes, big.canvas.bytes);
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + n, big.buffer.begin()));
         for (std::size_t i = n; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0x77) << "byte " << i;
 
-        Canvas shorter = original;
-        EXPECT_EQ(jpegRoundTrip(shorter.data(), shorter.step, 40, 24, buffer.data(), static_cast<int>(n - 1), 1,
-                                selector, 90),
-                  0);
-        EXPECT_EQ(shorter.bytes, original.bytes);
+        for (std::size_t capacity : {n - 1, n / 2, std::size_t{1500}}) {
+            Canvas shorter = original;
+            std::fill(buffer.begin(), buffer.end(), 0x77);
+            EXPECT_EQ(jpegRoundTrip(shorter.data(), shorter.step, c.w, c.h, buffer.data(),
+                                    static_cast<int>(capacity), 1, c.selector, 90),
+                      0)
+                << "capacity " << capacity;
+            EXPECT_EQ(shorter.bytes, original.bytes);
+            for (std::size_t i = capacity; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0x77) << "byte " << i;
+        }
     }
 }
 

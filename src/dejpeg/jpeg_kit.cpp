@@ -61,6 +61,17 @@ JSAMPROW imageRow(const IjlProperties* p, int y) {
     return p->imagePixels + step * y;
 }
 
+// Row pointers for the next call of the codec, from row `first` on: as many
+// rows as one call of libjpeg takes at most (two 16-row MCU rows), fewer at
+// the bottom. Passing several rows lets it skip copies of its own.
+constexpr JDIMENSION kRowsPerCall = 32;
+
+JDIMENSION rowBatch(JSAMPROW* rows, const IjlProperties* p, JDIMENSION first, JDIMENSION height) {
+    const JDIMENSION n = height - first < kRowsPerCall ? height - first : kRowsPerCall;
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = imageRow(p, static_cast<int>(first + i));
+    return n;
+}
+
 // Settings that every whole-image operation needs.
 int checkImage(const IjlProperties* p) {
     if (p->imagePixels == nullptr || !dimensionOk(p->imageWidth) || !dimensionOk(p->imageHeight) ||
@@ -147,9 +158,10 @@ int encodeToBuffer(IjlProperties* p) {
     jpeg_start_compress(&c, TRUE);
     jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(kIdentification),
                       sizeof(kIdentification));  // the text and its zero byte
-    for (int y = 0; y < p->imageHeight; ++y) {
-        JSAMPROW row = imageRow(p, y);
-        jpeg_write_scanlines(&c, &row, 1);
+    JSAMPROW rows[kRowsPerCall];
+    while (c.next_scanline < c.image_height) {
+        const JDIMENSION n = rowBatch(rows, p, c.next_scanline, c.image_height);
+        jpeg_write_scanlines(&c, rows, n);
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
@@ -234,9 +246,10 @@ int readFromBuffer(IjlProperties* p, bool decode) {
     if (!setUpDecoder(&d, p)) ijlTrapFail(reinterpret_cast<j_common_ptr>(&d), kIjlUnsupported);
     jpeg_start_decompress(&d);
     if (!outputMatchesImage(&d, p)) ijlTrapFail(reinterpret_cast<j_common_ptr>(&d), kIjlInvalidArgument);
+    JSAMPROW rows[kRowsPerCall];
     while (d.output_scanline < d.output_height) {
-        JSAMPROW row = imageRow(p, static_cast<int>(d.output_scanline));
-        jpeg_read_scanlines(&d, &row, 1);
+        const JDIMENSION n = rowBatch(rows, p, d.output_scanline, d.output_height);
+        jpeg_read_scanlines(&d, rows, n);
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
