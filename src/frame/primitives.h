@@ -4,11 +4,15 @@
 // "C3" name one or three interleaved channels, "I" an in-place operation.
 //
 // Rules shared by every primitive:
-//  - A region whose width or height is below 1, or a null pointer, makes the
-//    primitive do nothing; it then returns a negative status. Callers ignore
-//    the status.
+//  - A region whose width or height is below 1, a null pointer or a row step
+//    of 0 or less makes the primitive do nothing; it then returns a negative
+//    status. Callers ignore the status.
 //  - Float results are rounded to single precision after every operation, in
 //    the order stated; nothing is fused or reassociated.
+//  - Operands are taken in the order each comment writes them (srcDst + src is
+//    srcDst first). When both operands of one operation are NaN, the result is
+//    the first operand's NaN, quieted; an invalid operation (0 * inf,
+//    inf - inf, 0 / 0) gives the default NaN 0xFFC00000 (sign bit set).
 //  - Filters convolve: dst(x, y) = sum over the taps of k * src(x + a - i, ...),
 //    reading source pixels around the region (the caller keeps them inside the
 //    plane). Float filters form each product and the running sum in double,
@@ -91,7 +95,8 @@ int ippiSub_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstSte
 int ippiSub_32f_C1R(const float* src1, int src1Step, const float* src2, int src2Step,
                     float* dst, int dstStep, RoiSize roi);
 // srcDst = srcDst / src; where the divisor is 0 (either sign) or NaN the result
-// is +inf for a dividend above 0, NaN for a dividend of 0 and -inf otherwise.
+// is +inf for a dividend above 0, the default NaN (0xFFC00000) for a dividend
+// of 0 (either sign) and -inf otherwise (dividend below 0 or NaN).
 int ippiDiv_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi);
 int ippiAddC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi);  // x = x + value
 int ippiSubC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi);  // x = x - value
@@ -99,6 +104,7 @@ int ippiMulC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi); 
 int ippiMulC_32f_C1R(const float* src, int srcStep, float value, float* dst, int dstStep, RoiSize roi);
 int ippiMulC_32f_C3IR(const float value[3], float* srcDst, int srcDstStep, RoiSize roi);
 // srcDst = srcDst + (src1 * src2): the product is rounded to single, then the sum.
+// Abs and the absolute differences clear the sign bit (of a NaN too).
 int ippiAddProduct_32f_C1IR(const float* src1, int src1Step, const float* src2, int src2Step,
                             float* srcDst, int srcDstStep, RoiSize roi);
 int ippiAbs_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi);
@@ -135,8 +141,10 @@ int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, R
                        const float* kernel, RoiSize kernelSize, RoiPoint anchor);
 
 // ---- 16-bit filters with divisor ------------------------------------------------
-// Each weight is kernel[i] / divisor rounded once to single; the products with
-// the samples are summed in double, rounded half away from zero and saturated.
+// Each weight is kernel[i] / divisor rounded once to single (one division, not
+// kernel[i] times a rounded 1 / divisor); the products (double)w * sample are
+// summed in double in tap order, rounded half away from zero and saturated.
+// Index as the float filters. A divisor of 0 is refused (nothing written).
 int ippiFilterRow_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi,
                           const int32_t* kernel, int kernelSize, int anchor, int divisor);
 int ippiFilterColumn_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep,
@@ -144,13 +152,17 @@ int ippiFilterColumn_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int 
                              int divisor);
 
 // ---- morphology and medians -----------------------------------------------------
-// 3x3 maximum / minimum of the source around each destination pixel.
+// 3x3 maximum / minimum of the source around each destination pixel. NaN
+// samples are skipped; where all nine are NaN the result is the top-left one.
+// Among equal extremes (+0 and -0) the first in raster order is kept.
 int ippiDilate3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi);
 int ippiErode3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi);
 // Median of the pixel and its four direct neighbours (3x3 cross).
 int ippiFilterMedianCross_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep,
                                   RoiSize dstRoi);
-// Median of a maskSize rectangle placed with its anchor on the pixel.
+// Median of a maskSize rectangle placed with its anchor on the pixel: the
+// window is src(x - anchor.x + i, y - anchor.y + j). Mask sides must be odd,
+// the area at most 625 and the anchor inside the mask (else nothing is written).
 int ippiFilterMedian_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep,
                              RoiSize dstRoi, RoiSize maskSize, RoiPoint anchor);
 
@@ -158,7 +170,9 @@ int ippiFilterMedian_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int 
 enum { kInterCubic = 4 };
 // Resamples the whole source (srcSize) into dstSize pixels with the given
 // factors (dst pixel x samples src at (x + 0.5) / xFactor - 0.5); interpolation
-// must be kInterCubic. Edges are replicated.
+// must be kInterCubic. Edges are replicated. Catmull-Rom weights (a = -0.5),
+// separable, computed in double and rounded once to single. Factors must be
+// positive and finite.
 int ippiResize_32f_C1R(const float* src, RoiSize srcSize, int srcStep, float* dst, int dstStep,
                        RoiSize dstSize, double xFactor, double yFactor, int interpolation);
 
