@@ -13,6 +13,15 @@
 
 namespace {
 
+// Under LeakSanitizer the library stays mapped after dlclose: its leak scan at
+// exit crashes on the thread-local data of a codec library that was unmapped.
+// The leak check itself still covers every call made here.
+#if defined(KORVEX_HOST_KEEP_LOADED)
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+
 int g_failures = 0;
 
 void check(bool ok, const char* what) {
@@ -97,14 +106,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Loading and unloading without a call has no effect beyond the variant selection.
-    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(argv[1], kOpenFlags);
     if (lib == nullptr) {
         std::fprintf(stderr, "dlopen_host: %s\n", dlerror());
         return 1;
     }
     check(dlclose(lib) == 0, "unload without a call");
 
-    lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    lib = dlopen(argv[1], kOpenFlags);
     if (lib == nullptr) {
         std::fprintf(stderr, "dlopen_host: %s\n", dlerror());
         return 1;
