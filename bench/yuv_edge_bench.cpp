@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -48,11 +49,13 @@ const std::vector<uint8_t>& sourceImage() {
     return image;
 }
 
-// The planes every stage starts from: the image's Y, U, V (and RGB).
+// The planes every stage starts from (the image's RGB, Y, U and V), a
+// processor with the luma settings of the full call and two result planes.
 struct StageInputs {
     ImgPlane32f3 rgb;
     ImgPlanes3 yuv;
-    ImgPlane32f1 y, u, v;
+    ImgPlane32f1 y, u, v, r1, r2, u0, v0;
+    YuvEdgeProc proc{1.5f, 1.5f, 0.01f, 1.0, 1.0};
     StageInputs() {
         const std::vector<uint8_t>& img = sourceImage();
         planeAlloc32f3(rgb, kWidth, kHeight);
@@ -60,28 +63,28 @@ struct StageInputs {
             for (int i = 0; i < 3 * kWidth; ++i) rgb.row(r)[i] = img[static_cast<size_t>(r) * 3 * kWidth + i] * 0.00390625f;
         planes3Alloc32f(yuv, kWidth, kHeight);
         rgbToYuvPlanes({0, 0, kWidth, kHeight}, rgb, yuv);
-        ImgPlane32f1* planes[3] = {&y, &u, &v};
-        for (int k = 0; k < 3; ++k) {
+        ImgPlane32f1* planes[5] = {&y, &u, &v, &u0, &v0};
+        for (int k = 0; k < 5; ++k) {
             planeAlloc32f1(*planes[k], kWidth, kHeight);
-            ippiCopy_32f_C1R(yuv.plane(k), yuv.step, planes[k]->data, planes[k]->step, {kWidth, kHeight});
+            ippiCopy_32f_C1R(yuv.plane(k < 3 ? k : k - 2), yuv.step, planes[k]->data, planes[k]->step, {kWidth, kHeight});
         }
+        planeAlloc32f1(r1, kWidth, kHeight);
+        planeAlloc32f1(r2, kWidth, kHeight);
+        proc.lumaGain = static_cast<float>(kLumaGain);
+        proc.lumaEps = static_cast<float>(kLumaEps);
+        proc.lumaSmoothX = proc.lumaSmoothY = static_cast<float>(kLumaSmooth);
+        proc.lumaEdgeGain = static_cast<float>(kLumaEdgeGain);
+        proc.chromaSmoothX = proc.chromaSmoothY = 0.0f;
+        proc.chromaShiftX = proc.chromaShiftY = 0;
+        proc.guideSmoothX = proc.guideSmoothY = 0.0f;
+        proc.guideThreshold = static_cast<float>(kGuideThreshold);
+    }
+    // U and V back to the image's chroma.
+    void restoreChroma() {
+        ippiCopy_32f_C1R(u0.data, u0.step, u.data, u.step, {kWidth, kHeight});
+        ippiCopy_32f_C1R(v0.data, v0.step, v.data, v.step, {kWidth, kHeight});
     }
 };
-
-void copyAll(const ImgPlane32f1& src, ImgPlane32f1& dst) {
-    ippiCopy_32f_C1R(src.data, src.step, dst.data, dst.step, {src.width, src.height});
-}
-
-void configure(YuvEdgeProc& p) {
-    p.lumaGain = static_cast<float>(kLumaGain);
-    p.lumaEps = static_cast<float>(kLumaEps);
-    p.lumaSmoothX = p.lumaSmoothY = static_cast<float>(kLumaSmooth);
-    p.lumaEdgeGain = static_cast<float>(kLumaEdgeGain);
-    p.chromaSmoothX = p.chromaSmoothY = 0.0f;
-    p.chromaShiftX = p.chromaShiftY = 0;
-    p.guideSmoothX = p.guideSmoothY = 0.0f;
-    p.guideThreshold = static_cast<float>(kGuideThreshold);
-}
 
 // Switches the primitives to a variant for one benchmark, and back after it.
 class VariantScope {
@@ -97,112 +100,98 @@ private:
     bool ok_;
 };
 
-void perPixel(benchmark::State& state) {
+void untimed(benchmark::State& state, const std::function<void()>& f) {
+    state.PauseTiming();
+    f();
+    state.ResumeTiming();
+}
+
+// Runs prepare once, then step per iteration, under the given variant; the
+// "px" counter is the time per pixel of the image.
+void runStage(benchmark::State& state, PrimVariant variant, const std::function<void(StageInputs&)>& prepare,
+              const std::function<void(benchmark::State&, StageInputs&)>& step) {
+    VariantScope scope(state, variant);
+    if (!scope.ok()) return;
+    StageInputs in;
+    prepare(in);
+    for (auto _ : state) step(state, in);
     state.counters["px"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight,
                                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void nothing(StageInputs&) {}
+
 void fullCall(benchmark::State& state, PrimVariant variant) {
-    VariantScope scope(state, variant);
-    if (!scope.ok()) return;
     std::vector<uint8_t> work = sourceImage();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(work.data(), sourceImage().data(), work.size());
-        state.ResumeTiming();
+    runStage(state, variant, nothing, [&work](benchmark::State& st, StageInputs&) {
+        untimed(st, [&] { std::memcpy(work.data(), sourceImage().data(), work.size()); });
         benchmark::DoNotOptimize(pmYUVEdgeRGB(0, work.data(), 3 * kWidth, kWidth, kHeight, kLumaGain, kLumaEps,
                                               kLumaSmooth, kLumaSmooth, kLumaEdgeGain, kChromaSmooth, kChromaSmooth,
                                               kShift, kShift, kGuideSmooth, kGuideSmooth, kGuideThreshold, 0));
-        benchmark::ClobberMemory();
-    }
-    perPixel(state);
+    });
 }
 
 void forwardTransform(benchmark::State& state, PrimVariant variant) {
-    VariantScope scope(state, variant);
-    if (!scope.ok()) return;
-    StageInputs in;
-    for (auto _ : state) benchmark::DoNotOptimize(rgbToYuvPlanes({0, 0, kWidth, kHeight}, in.rgb, in.yuv));
-    perPixel(state);
+    runStage(state, variant, nothing, [](benchmark::State&, StageInputs& in) {
+        benchmark::DoNotOptimize(rgbToYuvPlanes({0, 0, kWidth, kHeight}, in.rgb, in.yuv));
+    });
 }
 
 void backwardTransform(benchmark::State& state, PrimVariant variant) {
-    VariantScope scope(state, variant);
-    if (!scope.ok()) return;
-    StageInputs in;
-    for (auto _ : state) benchmark::DoNotOptimize(yuvPlanesToRgb({0, 0, kWidth, kHeight}, in.yuv, in.rgb));
-    perPixel(state);
+    runStage(state, variant, nothing, [](benchmark::State&, StageInputs& in) {
+        benchmark::DoNotOptimize(yuvPlanesToRgb({0, 0, kWidth, kHeight}, in.yuv, in.rgb));
+    });
 }
 
 void lumaStage(benchmark::State& state, PrimVariant variant) {
-    VariantScope scope(state, variant);
-    if (!scope.ok()) return;
-    StageInputs in;
-    YuvEdgeProc proc(1.5f, 1.5f, 0.01f, 1.0, 1.0);
-    configure(proc);
-    ImgPlane32f1 result;
-    planeAlloc32f1(result, kWidth, kHeight);
-    for (auto _ : state) benchmark::DoNotOptimize(proc.enhanceLuma(in.y, result));
-    perPixel(state);
+    runStage(state, variant, nothing, [](benchmark::State&, StageInputs& in) {
+        benchmark::DoNotOptimize(in.proc.enhanceLuma(in.y, in.r1));
+    });
 }
 
 void chromaSmoothing(benchmark::State& state, PrimVariant variant) {
-    VariantScope scope(state, variant);
-    if (!scope.ok()) return;
-    StageInputs in;
-    ImgPlane32f1 u, v;
-    planeAlloc32f1(u, kWidth, kHeight);
-    planeAlloc32f1(v, kWidth, kHeight);
     const float s = static_cast<float>(kChromaSmooth);
-    for (auto _ : state) {
-        state.PauseTiming();
-        copyAll(in.u, u);
-        copyAll(in.v, v);
-        state.ResumeTiming();
-        smoothPlane(u, s, s);
-        smoothPlane(v, s, s);
-    }
-    perPixel(state);
+    runStage(state, variant, nothing, [s](benchmark::State& st, StageInputs& in) {
+        untimed(st, [&] { in.restoreChroma(); });
+        smoothPlane(in.u, s, s);
+        smoothPlane(in.v, s, s);
+    });
 }
 
+// The shift stage alone, through runEdgeProc with every other gate closed.
 void chromaShift(benchmark::State& state, PrimVariant variant) {
-    VariantScope scope(state, variant);
-    if (!scope.ok()) return;
-    StageInputs in;
-    YuvEdgeProc proc(1.5f, 1.5f, 0.01f, 1.0, 1.0);
-    configure(proc);
-    proc.lumaGain = 1.0f;
-    proc.lumaEdgeGain = 0.0f;
-    proc.lumaSmoothX = proc.lumaSmoothY = 0.0f;  // only the shift stage opens
-    for (auto _ : state) {
-        proc.chromaShiftX = proc.chromaShiftY = kShift;
-        benchmark::DoNotOptimize(proc.runEdgeProc(in.y, in.u, in.v));
-    }
-    perPixel(state);
+    const auto shiftOnly = [](StageInputs& in) {
+        in.proc.lumaGain = 1.0f;
+        in.proc.lumaEdgeGain = 0.0f;
+        in.proc.lumaSmoothX = in.proc.lumaSmoothY = 0.0f;
+    };
+    runStage(state, variant, shiftOnly, [](benchmark::State&, StageInputs& in) {
+        in.proc.chromaShiftX = in.proc.chromaShiftY = kShift;
+        benchmark::DoNotOptimize(in.proc.runEdgeProc(in.y, in.u, in.v));
+    });
 }
 
+// guideChroma on what it sees in the full call: enhanced luma, smoothed and
+// shifted chroma. "changed%" is the share of pixels whose chroma it replaced.
 void guidedChroma(benchmark::State& state, PrimVariant variant) {
-    VariantScope scope(state, variant);
-    if (!scope.ok()) return;
-    StageInputs in;
-    // The inputs the stage sees in the full call: enhanced luma, smoothed and
-    // shifted chroma.
-    YuvEdgeProc proc(1.5f, 1.5f, 0.01f, 1.0, 1.0);
-    configure(proc);
-    proc.chromaSmoothX = proc.chromaSmoothY = static_cast<float>(kChromaSmooth);
-    proc.chromaShiftX = proc.chromaShiftY = kShift;
-    proc.runEdgeProc(in.y, in.u, in.v);
+    const auto stagesBefore = [](StageInputs& in) {
+        in.proc.chromaSmoothX = in.proc.chromaSmoothY = static_cast<float>(kChromaSmooth);
+        in.proc.chromaShiftX = in.proc.chromaShiftY = kShift;
+        in.proc.runEdgeProc(in.y, in.u, in.v);
+    };
     const GuideSettings g{static_cast<float>(kGuideSmooth), static_cast<float>(kGuideSmooth),
                           static_cast<float>(kGuideThreshold)};
-    ImgPlane32f1 t1, t2;
-    planeAlloc32f1(t1, kWidth, kHeight);
-    planeAlloc32f1(t2, kWidth, kHeight);
-    for (auto _ : state) benchmark::DoNotOptimize(guideChroma(g, in.y, in.u, in.v, t1, t2));
-    long replaced = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) replaced += *t1.at(x, y) != *in.u.at(x, y) || *t2.at(x, y) != *in.v.at(x, y);
-    state.counters["changed%"] = 100.0 * replaced / (static_cast<double>(kWidth) * kHeight);
-    perPixel(state);
+    long changed = 0;
+    runStage(state, variant, stagesBefore, [&](benchmark::State& st, StageInputs& in) {
+        benchmark::DoNotOptimize(guideChroma(g, in.y, in.u, in.v, in.r1, in.r2));
+        untimed(st, [&] {
+            changed = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    changed += *in.r1.at(x, y) != *in.u.at(x, y) || *in.r2.at(x, y) != *in.v.at(x, y);
+        });
+    });
+    state.counters["changed%"] = 100.0 * changed / (static_cast<double>(kWidth) * kHeight);
 }
 
 }  // namespace

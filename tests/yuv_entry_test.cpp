@@ -13,6 +13,7 @@
 #include "frame/prim_table.h"
 #include "korvexlib.h"
 #include "support/alloc_fault.h"
+#include "yuv_test_util.h"
 #include "yuvedge/edge_proc.h"
 #include "yuvedge/yuv_edge_entry.h"
 #include "yuvedge/yuv_planes.h"
@@ -149,6 +150,22 @@ TEST(YuvEntry, AnyNonZeroIs16AndAnySpareValueBehaveAlike) {
     }
 }
 
+// Each argument into the field of its name, doubles as floats.
+void assignFields(YuvEdgeProc& p, const Settings& s) {
+    p.lumaGain = static_cast<float>(s.lumaGain);
+    p.lumaEps = static_cast<float>(s.lumaEps);
+    p.lumaSmoothX = static_cast<float>(s.lumaSmoothX);
+    p.lumaSmoothY = static_cast<float>(s.lumaSmoothY);
+    p.lumaEdgeGain = static_cast<float>(s.lumaEdgeGain);
+    p.chromaSmoothX = static_cast<float>(s.chromaSmoothX);
+    p.chromaSmoothY = static_cast<float>(s.chromaSmoothY);
+    p.chromaShiftX = s.chromaShiftX;
+    p.chromaShiftY = s.chromaShiftY;
+    p.guideSmoothX = static_cast<float>(s.guideSmoothX);
+    p.guideSmoothY = static_cast<float>(s.guideSmoothY);
+    p.guideThreshold = static_cast<float>(s.guideThreshold);
+}
+
 // The entry's result equals the stages composed by hand with every argument
 // in its field: a swapped argument shows up here.
 TEST(YuvEntry, ArgumentsReachTheirFields) {
@@ -181,25 +198,14 @@ TEST(YuvEntry, ArgumentsReachTheirFields) {
     for (int k = 0; k < 3; ++k) {
         planeAlloc32f1(p[k], w, h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) *p[k].at(x, y) = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(yuv.plane(k)) + y * yuv.step)[x];
+            for (int x = 0; x < w; ++x) *p[k].at(x, y) = *yuvtest::tripleAt(yuv, k, x, y);
     }
     YuvEdgeProc proc(1.5f, 1.5f, 0.01f, 1.0, 1.0);
-    proc.lumaGain = 1.3f;
-    proc.lumaEps = 0.02f;
-    proc.lumaSmoothX = 1.1f;
-    proc.lumaSmoothY = 2.2f;
-    proc.lumaEdgeGain = 3.0f;
-    proc.chromaSmoothX = 0.7f;
-    proc.chromaSmoothY = 1.9f;
-    proc.chromaShiftX = 2;
-    proc.chromaShiftY = -1;
-    proc.guideSmoothX = 1.6f;
-    proc.guideSmoothY = 0.6f;
-    proc.guideThreshold = 0.01f;
+    assignFields(proc, s);
     proc.runEdgeProc(p[0], p[1], p[2]);
     for (int k = 0; k < 3; ++k)
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(yuv.plane(k)) + y * yuv.step)[x] = *p[k].at(x, y);
+            for (int x = 0; x < w; ++x) *yuvtest::tripleAt(yuv, k, x, y) = *p[k].at(x, y);
     yuvPlanesToRgb({0, 0, w, h}, yuv, rgb);
     for (int y = 0; y < h; ++y)
         for (int i = 0; i < 3 * w; ++i) {

@@ -19,14 +19,7 @@ namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct Inputs {
-    ImgPlane32f1 y, u, v;
-    Inputs(int w, int h, uint32_t seed) {
-        randomPlane(y, w, h, seed);
-        randomPlane(u, w, h, seed + 1, -0.5f, 0.5f);
-        randomPlane(v, w, h, seed + 2, -0.5f, 0.5f);
-    }
-};
+using Inputs = yuvtest::YuvSet;
 
 // Brute-force reading of the stage: guide by smoothPlane, weights and search
 // written out directly.

@@ -29,13 +29,21 @@ void makeRgb(ImgPlane32f3& p, int w, int h, Rgb value) {
 void fillPlanes3(ImgPlanes3& p, float value) {
     for (int k = 0; k < 3; ++k)
         for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(p.plane(k)) + y * p.step)[x] = value;
+            for (int x = 0; x < p.width; ++x) *yuvtest::tripleAt(p, k, x, y) = value;
 }
 
-float planeAt(const ImgPlanes3& p, int k, int x, int y) {
-    return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(p.plane(k)) + y * p.step)[x];
-}
+float planeAt(const ImgPlanes3& p, int k, int x, int y) { return *yuvtest::tripleAt(p, k, x, y); }
+
+// An RGB plane of one colour and a triple of the same size filled with 7.
+struct RgbAndYuv {
+    ImgPlane32f3 rgb;
+    ImgPlanes3 yuv;
+    RgbAndYuv(int w, int h, Rgb colour, int yuvWidth = 0) {
+        makeRgb(rgb, w, h, colour);
+        planes3Alloc32f(yuv, yuvWidth > 0 ? yuvWidth : w, h);
+        fillPlanes3(yuv, 7.0f);
+    }
+};
 
 struct TransformCase {
     Rgb in;
@@ -80,11 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{{0, 0, 0}, 0.0f, 0.0f, 0.0f, {0, 0, 0}}));
 
 TEST(YuvTransform, RegionBeyondEitherPlaneIsRefusedWithoutAllocating) {
-    ImgPlane32f3 rgb;
-    makeRgb(rgb, 4, 3, {0.5f, 0.25f, 0.125f});
-    ImgPlanes3 yuv;
-    planes3Alloc32f(yuv, 5, 3);
-    fillPlanes3(yuv, 7.0f);
+    RgbAndYuv f(4, 3, {0.5f, 0.25f, 0.125f}, 5);
+    ImgPlane32f3& rgb = f.rgb;
+    ImgPlanes3& yuv = f.yuv;
     ImgPlane32f3 wide;
     makeRgb(wide, 5, 3, {7.0f, 7.0f, 7.0f});
     allocfault::Guard guard;
@@ -106,11 +112,9 @@ TEST(YuvTransform, RegionBeyondEitherPlaneIsRefusedWithoutAllocating) {
 }
 
 TEST(YuvTransform, RegionInsideChangesOnlyItsPixels) {
-    ImgPlane32f3 rgb;
-    makeRgb(rgb, 6, 5, {1.0f, 0.0f, 0.0f});
-    ImgPlanes3 yuv;
-    planes3Alloc32f(yuv, 6, 5);
-    fillPlanes3(yuv, 7.0f);
+    RgbAndYuv f(6, 5, {1.0f, 0.0f, 0.0f});
+    ImgPlane32f3& rgb = f.rgb;
+    ImgPlanes3& yuv = f.yuv;
     ASSERT_EQ(rgbToYuvPlanes({1, 2, 3, 2}, rgb, yuv), 1);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
@@ -129,11 +133,9 @@ TEST(YuvTransform, RegionInsideChangesOnlyItsPixels) {
 }
 
 TEST(YuvTransform, EmptyRegionWritesNothingAndReturnsOne) {
-    ImgPlane32f3 rgb;
-    makeRgb(rgb, 4, 4, {1.0f, 1.0f, 1.0f});
-    ImgPlanes3 yuv;
-    planes3Alloc32f(yuv, 4, 4);
-    fillPlanes3(yuv, 7.0f);
+    RgbAndYuv f(4, 4, {1.0f, 1.0f, 1.0f});
+    ImgPlane32f3& rgb = f.rgb;
+    ImgPlanes3& yuv = f.yuv;
     allocfault::Guard guard;
     EXPECT_EQ(rgbToYuvPlanes({1, 1, 0, 3}, rgb, yuv), 1);
     EXPECT_EQ(yuvPlanesToRgb({1, 1, 3, 0}, yuv, rgb), 1);
@@ -143,11 +145,9 @@ TEST(YuvTransform, EmptyRegionWritesNothingAndReturnsOne) {
 }
 
 TEST(YuvTransform, TemporaryFailureRaisesBeforeWriting) {
-    ImgPlane32f3 rgb;
-    makeRgb(rgb, 4, 4, {1.0f, 1.0f, 1.0f});
-    ImgPlanes3 yuv;
-    planes3Alloc32f(yuv, 4, 4);
-    fillPlanes3(yuv, 7.0f);
+    RgbAndYuv f(4, 4, {1.0f, 1.0f, 1.0f});
+    ImgPlane32f3& rgb = f.rgb;
+    ImgPlanes3& yuv = f.yuv;
     allocfault::Guard guard;
     allocfault::failAlignedAt(0);
     EXPECT_THROW(rgbToYuvPlanes({0, 0, 4, 4}, rgb, yuv), MemoryException);

@@ -17,20 +17,7 @@ using yuvtest::samePlane;
 
 namespace {
 
-struct Planes {
-    ImgPlane32f1 y, u, v;
-    Planes(int w, int h, uint32_t seed) {
-        randomPlane(y, w, h, seed);
-        randomPlane(u, w, h, seed + 1, -0.5f, 0.5f);
-        randomPlane(v, w, h, seed + 2, -0.5f, 0.5f);
-    }
-    void copyTo(Planes& o) const {
-        copyPlane(y, o.y);
-        copyPlane(u, o.u);
-        copyPlane(v, o.v);
-    }
-    bool same(const Planes& o) const { return samePlane(y, o.y) && samePlane(u, o.u) && samePlane(v, o.v); }
-};
+using Planes = yuvtest::YuvSet;
 
 // Every stage closed, with each setting at the edge of its gate.
 struct ClosedProc : YuvEdgeProc {
@@ -55,14 +42,14 @@ long runCounting(YuvEdgeProc& proc, const Planes& in, Planes& out) {
 }
 
 TEST(YuvRun, AllGatesClosedChangesNothingAndAllocatesNothing) {
-    Planes in(16, 12, 1), out(1, 1, 0);
+    Planes in(16, 12, 1), out;
     ClosedProc proc;
     EXPECT_EQ(runCounting(proc, in, out), 0);
     EXPECT_TRUE(in.same(out));
 }
 
 TEST(YuvRun, GatesSeeSinglePrecisionValues) {
-    Planes in(16, 12, 2), out(1, 1, 0);
+    Planes in(16, 12, 2), out;
     // 0.4 as a single is 0.400000006: it opens the chroma and guide gates.
     {
         ClosedProc proc;
@@ -90,7 +77,7 @@ TEST(YuvRun, GatesSeeSinglePrecisionValues) {
 }
 
 TEST(YuvRun, LumaStageReplacesYWithTheEnhancedLuma) {
-    Planes in(20, 14, 3), out(1, 1, 0);
+    Planes in(20, 14, 3), out;
     ClosedProc proc;
     proc.lumaGain = 1.5f;
     proc.lumaEdgeGain = 2.0f;
@@ -110,7 +97,7 @@ TEST(YuvRun, LumaStageReplacesYWithTheEnhancedLuma) {
 
 TEST(YuvRun, ShiftRightClampedToSeven) {
     const int w = 12, h = 5;
-    Planes in(w, h, 4), out(1, 1, 0);
+    Planes in(w, h, 4), out;
     ClosedProc proc;
     proc.chromaShiftX = 12;
     EXPECT_EQ(runCounting(proc, in, out), 1);  // one border plane for both
@@ -127,7 +114,7 @@ TEST(YuvRun, ShiftRightClampedToSeven) {
 
 TEST(YuvRun, ShiftUpClampedToMinusSeven) {
     const int w = 4, h = 12;
-    Planes in(w, h, 5), out(1, 1, 0);
+    Planes in(w, h, 5), out;
     ClosedProc proc;
     proc.chromaShiftY = -100;
     proc.chromaShiftX = -1;
@@ -143,7 +130,7 @@ TEST(YuvRun, ShiftUpClampedToMinusSeven) {
 }
 
 TEST(YuvRun, ThreeWidePlaneShiftedBySevenTakesTheFirstColumn) {
-    Planes in(3, 4, 6), out(1, 1, 0);
+    Planes in(3, 4, 6), out;
     ClosedProc proc;
     proc.chromaShiftX = 7;
     runCounting(proc, in, out);
@@ -152,7 +139,7 @@ TEST(YuvRun, ThreeWidePlaneShiftedBySevenTakesTheFirstColumn) {
 }
 
 TEST(YuvRun, ShiftStageAllocatesNothingWhenBothShiftsAreZero) {
-    Planes in(10, 10, 7), out(1, 1, 0);
+    Planes in(10, 10, 7), out;
     ClosedProc proc;
     proc.chromaSmoothX = 1.0f;
     EXPECT_EQ(runCounting(proc, in, out), 2);
@@ -161,7 +148,7 @@ TEST(YuvRun, ShiftStageAllocatesNothingWhenBothShiftsAreZero) {
 }
 
 TEST(YuvRun, OnlyGuideStageReplacesTheChroma) {
-    Planes in(18, 15, 8), out(1, 1, 0);
+    Planes in(18, 15, 8), out;
     ClosedProc proc;
     proc.guideSmoothX = 1.0f;
     proc.guideSmoothY = 1.6f;
@@ -177,7 +164,7 @@ TEST(YuvRun, OnlyGuideStageReplacesTheChroma) {
 
 TEST(YuvRun, StagesRunInOrderOnEachOthersResults) {
     const int w = 24, h = 20;
-    Planes in(w, h, 9), out(1, 1, 0);
+    Planes in(w, h, 9), out;
     ClosedProc proc;
     proc.lumaGain = 1.5f;
     proc.lumaEdgeGain = 2.0f;
@@ -188,7 +175,7 @@ TEST(YuvRun, StagesRunInOrderOnEachOthersResults) {
     proc.guideThreshold = 0.02f;
     runCounting(proc, in, out);
 
-    Planes e(1, 1, 0);
+    Planes e;
     in.copyTo(e);
     ClosedProc a;
     a.lumaGain = 1.5f;
@@ -211,7 +198,7 @@ TEST(YuvRun, StagesRunInOrderOnEachOthersResults) {
 }
 
 TEST(YuvRun, AllocationFailureAtEveryStepRaises) {
-    Planes in(12, 12, 10), out(1, 1, 0);
+    Planes in(12, 12, 10), out;
     allocfault::Guard guard;
     int n = 0;
     for (;; ++n) {

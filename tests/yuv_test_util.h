@@ -8,6 +8,7 @@
 #include <random>
 
 #include "frame/planes.h"
+#include "yuvedge/yuv_planes.h"
 
 namespace yuvtest {
 
@@ -42,6 +43,28 @@ inline bool samePlane(const ImgPlane32f1& a, const ImgPlane32f1& b) {
             if (bitsOf(*a.at(x, y)) != bitsOf(*b.at(x, y))) return false;
     return true;
 }
+
+// Pixel (x, y) of plane k of a triple.
+inline float* tripleAt(const ImgPlanes3& p, int k, int x, int y) {
+    return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(p.plane(k)) + static_cast<std::ptrdiff_t>(y) * p.step) + x;
+}
+
+// A luma plane in 0..1 and two chroma planes in -0.5..0.5 of one size.
+struct YuvSet {
+    ImgPlane32f1 y, u, v;
+    YuvSet() = default;
+    YuvSet(int w, int h, uint32_t seed) {
+        randomPlane(y, w, h, seed);
+        randomPlane(u, w, h, seed + 1, -0.5f, 0.5f);
+        randomPlane(v, w, h, seed + 2, -0.5f, 0.5f);
+    }
+    void copyTo(YuvSet& o) const {
+        copyPlane(y, o.y);
+        copyPlane(u, o.u);
+        copyPlane(v, o.v);
+    }
+    bool same(const YuvSet& o) const { return samePlane(y, o.y) && samePlane(u, o.u) && samePlane(v, o.v); }
+};
 
 // Reference 7-tap sums: products and running sum in double, taps in kernel
 // order, rounded once to single.

@@ -11,6 +11,7 @@
 #include "yuvedge/edge_proc.h"
 #include "yuvedge/gauss7.h"
 #include "yuvedge/guide_chroma.h"
+#include "yuvedge/plane_ops.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ int clampShift(int s) {
     if (s > kMaxShift) s = kMaxShift;
     if (s < -kMaxShift) s = -kMaxShift;
     return s;
-}
-
-// target := result, target taking result's size first when it differs.
-void takeResult(const ImgPlane32f1& result, ImgPlane32f1& target) {
-    if (target.width != result.width || target.height != result.height) {
-        planeRealloc32f1(target, result.width, result.height);
-    }
-    planeCopyAll(result, target);
 }
 
 // One chroma plane moved by (sx, sy) through the border plane: the plane is
@@ -66,7 +59,7 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
         ImgPlane32f1 result;
         planeAlloc32f1(result, w, h);
         enhanceLuma(y, result);
-        takeResult(result, y);
+        planeCopyResized(result, y);
     }
 
     // B: chroma smoothing; smoothPlane gates each direction again.
@@ -92,8 +85,8 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
         ImgPlane32f1 newV;
         planeAlloc32f1(newV, w, h);
         guideChroma({guideSmoothX, guideSmoothY, guideThreshold}, y, u, v, newU, newV);
-        takeResult(newU, u);
-        takeResult(newV, v);
+        planeCopyResized(newU, u);
+        planeCopyResized(newV, v);
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/primitives.h"
+#include "yuvedge/plane_ops.h"
 
 // Row i: exp(-k^2 / (2 sigma^2)) at k = -3..3 for sigma = 0.5 + 0.1 i,
 // normalised to sum 1, rounded to four decimals, stored as the nearest float.
@@ -59,10 +60,6 @@ void gauss7RowPass(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kern
     const int h = src.height;
     if (w < 7 || h < 1) return;
     ippiFilterRow_32f_C1R(src.at(3, 0), src.step, dst.at(3, 0), dst.step, {w - 6, h}, kernel, 7, 3);
-}
-
-void planeCopyAll(const ImgPlane32f1& src, ImgPlane32f1& dst) {
-    ippiCopy_32f_C1R(src.data, src.step, dst.data, dst.step, {src.width, src.height});
 }
 
 int smoothPlane(ImgPlane32f1& p, float strengthX, float strengthY) {

@@ -29,5 +29,3 @@ int smoothPlane(ImgPlane32f1& p, float strengthX, float strengthY);
 void gauss7ColumnPassFramed(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kernel);
 // Row pass: columns 3..w-4 of dst, every row, from src.
 void gauss7RowPass(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kernel);
-// dst := src over src's size.
-void planeCopyAll(const ImgPlane32f1& src, ImgPlane32f1& dst);

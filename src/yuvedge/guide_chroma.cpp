@@ -6,18 +6,9 @@
 
 #include "frame/primitives.h"
 #include "yuvedge/gauss7.h"
+#include "yuvedge/plane_ops.h"
 
 namespace {
-
-void reallocToSize(ImgPlane32f1& p, int w, int h) {
-    if (p.width != w || p.height != h) planeRealloc32f1(p, w, h);
-}
-
-// dst := src, dst taking src's size first.
-void copyResized(const ImgPlane32f1& src, ImgPlane32f1& dst) {
-    reallocToSize(dst, src.width, src.height);
-    planeCopyAll(src, dst);
-}
 
 // A (2rx + 1) x (2ry + 1) window plane. Radii beyond the 32-bit sizing range
 // fail like any other allocation; a negative radius gives a negative side,
@@ -80,8 +71,8 @@ int guideChroma(const GuideSettings& settings, const ImgPlane32f1& y, const ImgP
                 const ImgPlane32f1& v, ImgPlane32f1& t1, ImgPlane32f1& t2) {
     const int w = y.width;
     const int h = y.height;
-    reallocToSize(t1, w, h);
-    reallocToSize(t2, w, h);
+    planeFitTo(t1, w, h);
+    planeFitTo(t2, w, h);
 
     // Guide Yg (smoothed luma) and deviation Dv = |Yg - Y|.
     ImgPlane32f1 guide;
@@ -93,8 +84,8 @@ int guideChroma(const GuideSettings& settings, const ImgPlane32f1& y, const ImgP
     ippiAbsDiff_32f_C1R(guide.data, guide.step, y.data, y.step, dev.data, dev.step, {w, h});
 
     // Defaults: every pixel keeps its chroma.
-    copyResized(u, t1);
-    copyResized(v, t2);
+    planeCopyResized(u, t1);
+    planeCopyResized(v, t2);
 
     const long long rxl = guideRadius(settings.smoothX);
     const long long ryl = guideRadius(settings.smoothY);

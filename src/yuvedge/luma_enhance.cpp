@@ -13,6 +13,7 @@
 #include "frame/primitives.h"
 #include "yuvedge/edge_proc.h"
 #include "yuvedge/gauss7.h"
+#include "yuvedge/plane_ops.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ int scaledSide(int size, double scale) {
     const double v = std::trunc(static_cast<double>(size) * scale);
     if (!(v >= static_cast<double>(INT32_MIN) && v <= static_cast<double>(INT32_MAX))) throw MemoryException();
     return static_cast<int>(v);
-}
-
-void reallocToSize(ImgPlane32f1& p, int w, int h) {
-    if (p.width != w || p.height != h) planeRealloc32f1(p, w, h);
 }
 
 bool hasSize(const ImgPlane32f1& p, int w, int h) { return p.width == w && p.height == h; }
@@ -75,10 +72,10 @@ int YuvEdgeProc::enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result) {
     }
     workWidth = w;
     workHeight = h;
-    reallocToSize(result, w, h);
-    reallocToSize(smoothed, w, h);
-    reallocToSize(detail, w, h);
-    reallocToSize(ratio, w, h);
+    planeFitTo(result, w, h);
+    planeFitTo(smoothed, w, h);
+    planeFitTo(detail, w, h);
+    planeFitTo(ratio, w, h);
     if (lum.data == nullptr) return 1;  // no pixels: nothing to compute
     const RoiSize roi{w, h};
 
@@ -139,7 +136,7 @@ int YuvEdgeProc::enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result) {
 int YuvEdgeProc::combineLuma(ImgPlane32f1& result) {
     const int w = workWidth;
     const int h = workHeight;
-    reallocToSize(result, w, h);
+    planeFitTo(result, w, h);
     if (!hasSize(ratio, w, h) || !hasSize(detail, w, h) || !hasSize(smoothed, w, h)) return 1;
     const RoiSize roi{w, h};
     ippiMulC_32f_C1R(ratio.data, ratio.step, lumaEdgeGain, result.data, result.step, roi);

@@ -29,6 +29,7 @@ constexpr float kScaleOut8 = 256.0f;
 // Interleaved samples of every pixel into the float RGB plane, times scale.
 template <typename Sample>
 void readSamples(const Sample* image, std::ptrdiff_t rowStride, float scale, ImgPlane32f3& rgb) {
+    if (rgb.data == nullptr) return;  // no pixels
     const int n = 3 * rgb.width;
     for (int r = 0; r < rgb.height; ++r) {
         const Sample* src = image + static_cast<std::ptrdiff_t>(r) * rowStride;
@@ -40,6 +41,7 @@ void readSamples(const Sample* image, std::ptrdiff_t rowStride, float scale, Img
 // value * scale clamped to 0..maxValue and truncated; NaN gives 0.
 template <typename Sample>
 void writeSamples(const ImgPlane32f3& rgb, float scale, float maxValue, Sample* image, std::ptrdiff_t rowStride) {
+    if (rgb.data == nullptr) return;  // no pixels
     const int n = 3 * rgb.width;
     for (int r = 0; r < rgb.height; ++r) {
         const float* src = rgb.row(r);

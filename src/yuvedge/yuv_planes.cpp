@@ -46,6 +46,23 @@ bool regionFits(const ImgRegion& r, int srcW, int srcH, int dstW, int dstH) {
     return right <= srcW && right <= dstW && bottom <= srcH && bottom <= dstH;
 }
 
+// Region test, then the temporary of the region's size. False (nothing
+// allocated) when the region is refused.
+bool beginTransform(const ImgRegion& r, int srcW, int srcH, int dstW, int dstH, ImgPlane32f1& t) {
+    if (!regionFits(r, srcW, srcH, dstW, dstH)) return false;
+    planeAlloc32f1(t, r.width, r.height);
+    return true;
+}
+
+// The three planes' pixels at the region's top-left corner.
+struct TriplePixels {
+    float* p[3];
+};
+TriplePixels regionStart(const ImgPlanes3& t, const ImgRegion& r) {
+    return {{planePixel(t.plane0, t.step, r.x, r.y), planePixel(t.plane1, t.step, r.x, r.y),
+             planePixel(t.plane2, t.step, r.x, r.y)}};
+}
+
 }  // namespace
 
 ImgPlanes3::~ImgPlanes3() { planes3Release(this); }
@@ -83,15 +100,15 @@ void planes3Release(ImgPlanes3* planes) {
 }
 
 int rgbToYuvPlanes(const ImgRegion& region, const ImgPlane32f3& src, ImgPlanes3& dst) {
-    if (!regionFits(region, src.width, src.height, dst.width, dst.height)) return 0;
     ImgPlane32f1 t;
-    planeAlloc32f1(t, region.width, region.height);
+    if (!beginTransform(region, src.width, src.height, dst.width, dst.height, t)) return 0;
     const RoiSize roi{region.width, region.height};
     if (t.data == nullptr) return 1;  // empty region: nothing to convert
 
-    float* y = planePixel(dst.plane0, dst.step, region.x, region.y);
-    float* u = planePixel(dst.plane1, dst.step, region.x, region.y);
-    float* v = planePixel(dst.plane2, dst.step, region.x, region.y);
+    const TriplePixels out = regionStart(dst, region);
+    float* const y = out.p[0];
+    float* const u = out.p[1];
+    float* const v = out.p[2];
     const int ds = dst.step;
 
     // R: its Y, U and V terms straight into the planes.
@@ -103,27 +120,26 @@ int rgbToYuvPlanes(const ImgRegion& region, const ImgPlane32f3& src, ImgPlanes3&
     // G and then B: the temporary carries the channel's Y term, turns it into
     // its U term and then into its V term, adding each on the way.
     const float factors[2][3] = {{kGY, kGYtoU, kGUtoV}, {kBY, kBYtoU, kBUtoV}};
-    float* const outs[3] = {y, u, v};
     for (int c = 1; c <= 2; ++c) {
         ippiCopy_32f_C3C1R(rgbChannel(src, region.x, region.y, c), src.step, t.data, t.step, roi);
         for (int k = 0; k < 3; ++k) {
             ippiMulC_32f_C1IR(factors[c - 1][k], t.data, t.step, roi);
-            ippiAdd_32f_C1IR(t.data, t.step, outs[k], ds, roi);
+            ippiAdd_32f_C1IR(t.data, t.step, out.p[k], ds, roi);
         }
     }
     return 1;
 }
 
 int yuvPlanesToRgb(const ImgRegion& region, const ImgPlanes3& src, ImgPlane32f3& dst) {
-    if (!regionFits(region, src.width, src.height, dst.width, dst.height)) return 0;
     ImgPlane32f1 t;
-    planeAlloc32f1(t, region.width, region.height);
+    if (!beginTransform(region, src.width, src.height, dst.width, dst.height, t)) return 0;
     const RoiSize roi{region.width, region.height};
     if (t.data == nullptr) return 1;  // empty region: nothing to convert
 
-    const float* y = planePixel(src.plane0, src.step, region.x, region.y);
-    const float* u = planePixel(src.plane1, src.step, region.x, region.y);
-    const float* v = planePixel(src.plane2, src.step, region.x, region.y);
+    const TriplePixels in = regionStart(src, region);
+    const float* const y = in.p[0];
+    const float* const u = in.p[1];
+    const float* const v = in.p[2];
     const int ss = src.step;
 
     // R = (V * 1.14) + Y
