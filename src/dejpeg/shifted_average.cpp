@@ -30,6 +30,51 @@ void readWorkingCopy(const SampleBuffer& in, ImgPlane8u3& working) {
     }
 }
 
+// Steps 1 to 3 without the stream buffer: the working copy read from the
+// caller's samples, the zeroed accumulator, the trial plane and the canvas.
+void prepareAveraging(const SampleBuffer& in, AveragingPlanes& p) {
+    planeAlloc8u3(p.working, in.width, in.height);
+    readWorkingCopy(in, p.working);
+    planeAlloc32f3(p.accumulator, in.width, in.height);
+    planeAlloc32f3(p.trial, in.width, in.height);
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    ippiSet_32f_C3R(zero, p.accumulator.data, p.accumulator.step, {in.width, in.height});
+    planeAlloc8u3(p.canvas, in.width + 8, in.height + 8);
+}
+
+// The stream buffer holds the canvas's byte size.
+bool allocateStreamBuffer(const AveragingPlanes& p, StreamBuffer& buffer) {
+    return buffer.allocate(static_cast<int64_t>(p.canvas.step) * p.canvas.height);
+}
+
+// Places, codes, reads back and sums every trial; returns the trial count.
+int runTrials(AveragingPlanes& p, const StreamBuffer& buffer, const TrialSettings& s) {
+    const int w = p.working.width;
+    const int h = p.working.height;
+    // An image without pixels never fills the canvas; its trials are counted
+    // but the codec is not run on a canvas that holds nothing.
+    const bool hasPixels = w > 0 && h > 0;
+    int count = 0;
+    for (int dy = -4; dy < 4; dy += s.shiftStep) {
+        for (int dx = -4; dx < 4; dx += s.shiftStep) {
+            if (hasPixels) {
+                ippiCopyReplicateBorder_8u_C3R(p.working.data, p.working.step, {w, h}, p.canvas.data,
+                                               p.canvas.step, {w + 8, h + 8}, dy + 4, dx + 4);
+                if (s.codec == TrialCodec::Jpeg) {
+                    jpegRoundTrip(p.canvas.data, p.canvas.step, w + 8, h + 8, buffer.data(), buffer.capacity(),
+                                  s.colourFlag, s.selector, s.quality);
+                } else {
+                    jp2RoundTrip(p.canvas.data, p.canvas.step, w + 8, h + 8, s.quality);
+                }
+                ippiConvert_8u32f_C3R(p.canvas.at(dx + 4, dy + 4), p.canvas.step, p.trial.data, p.trial.step, {w, h});
+                ippiAdd_32f_C3IR(p.trial.data, p.trial.step, p.accumulator.data, p.accumulator.step, {w, h});
+            }
+            ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 TrialSettings trialSettingsFrom(int quality, int mode, int shiftStep, TrialCodec codec) {
@@ -59,47 +104,6 @@ bool StreamBuffer::allocate(int64_t bytes) {
     return true;
 }
 
-void prepareAveraging(const SampleBuffer& in, AveragingPlanes& p) {
-    planeAlloc8u3(p.working, in.width, in.height);
-    readWorkingCopy(in, p.working);
-    planeAlloc32f3(p.accumulator, in.width, in.height);
-    planeAlloc32f3(p.trial, in.width, in.height);
-    const float zero[3] = {0.0f, 0.0f, 0.0f};
-    ippiSet_32f_C3R(zero, p.accumulator.data, p.accumulator.step, {in.width, in.height});
-    planeAlloc8u3(p.canvas, in.width + 8, in.height + 8);
-}
-
-bool allocateStreamBuffer(const AveragingPlanes& p, StreamBuffer& buffer) {
-    return buffer.allocate(static_cast<int64_t>(p.canvas.step) * p.canvas.height);
-}
-
-int runTrials(AveragingPlanes& p, const StreamBuffer& buffer, const TrialSettings& s) {
-    const int w = p.working.width;
-    const int h = p.working.height;
-    // An image without pixels never fills the canvas; its trials are counted
-    // but the codec is not run on a canvas that holds nothing.
-    const bool hasPixels = w > 0 && h > 0;
-    int count = 0;
-    for (int dy = -4; dy < 4; dy += s.shiftStep) {
-        for (int dx = -4; dx < 4; dx += s.shiftStep) {
-            if (hasPixels) {
-                ippiCopyReplicateBorder_8u_C3R(p.working.data, p.working.step, {w, h}, p.canvas.data,
-                                               p.canvas.step, {w + 8, h + 8}, dy + 4, dx + 4);
-                if (s.codec == TrialCodec::Jpeg) {
-                    jpegRoundTrip(p.canvas.data, p.canvas.step, w + 8, h + 8, buffer.data(), buffer.capacity(),
-                                  s.colourFlag, s.selector, s.quality);
-                } else {
-                    jp2RoundTrip(p.canvas.data, p.canvas.step, w + 8, h + 8, s.quality);
-                }
-                ippiConvert_8u32f_C3R(p.canvas.at(dx + 4, dy + 4), p.canvas.step, p.trial.data, p.trial.step, {w, h});
-                ippiAdd_32f_C3IR(p.trial.data, p.trial.step, p.accumulator.data, p.accumulator.step, {w, h});
-            }
-            ++count;
-        }
-    }
-    return count;
-}
-
 int averageShiftedTrials(const SampleBuffer& in, const TrialSettings& settings, AveragingPlanes& planes,
                          StreamBuffer& stream) {
     prepareAveraging(in, planes);
@@ -120,10 +124,9 @@ void writeBack(const ImgPlane32f3& accumulator, const SampleBuffer& out) {
         for (int x = 0; x < out.width; ++x) {
             for (int c = 0; c < 3; ++c) {
                 const float v = src[3 * x + c];
-                int sample = 0;  // also for NaN, which fails both tests
-                if (v < 0.0f) {
-                    sample = 0;
-                } else if (v > maxValue) {
+                // Below 0 and NaN give 0; above the maximum the maximum; else truncation.
+                int sample = 0;
+                if (v > maxValue) {
                     sample = static_cast<int>(maxValue);
                 } else if (v >= 0.0f) {
                     sample = static_cast<int>(v);

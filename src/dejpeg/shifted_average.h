@@ -69,17 +69,6 @@ private:
     int capacity_ = 0;
 };
 
-// Steps 1 to 3 without the stream buffer: the working copy read from the
-// caller's samples, the zeroed accumulator, the trial plane and the canvas.
-// Raises MemoryException before any sample of the caller's buffer is written.
-void prepareAveraging(const SampleBuffer& in, AveragingPlanes& planes);
-
-// Step 3's stream buffer, the canvas's byte size.
-bool allocateStreamBuffer(const AveragingPlanes& planes, StreamBuffer& buffer);
-
-// Step 4: every trial, summed into the accumulator. Returns the trial count.
-int runTrials(AveragingPlanes& planes, const StreamBuffer& buffer, const TrialSettings& settings);
-
 // Steps 1 to 4: prepares the planes, obtains the stream buffer and runs every
 // trial. Returns the trial count, or 0 when the stream buffer cannot be
 // allocated (the caller's buffer is then untouched). shiftStep is at least 1.
