@@ -308,6 +308,53 @@ TEST(YuvEntry, FailureAtEveryAllocationLeavesTheBufferUnchanged) {
     EXPECT_EQ(n, 5 + 1 + 19 + 1);
 }
 
+// Images narrower than the 7-tap support: the luma stage (left as it is below
+// 3 pixels, S = L and D = 0 from 3 to 6 columns) and the chroma smoothing (the
+// horizontal pass writes nothing) change nothing, so the output is the
+// stages-off output. With every stage on, a failure at any allocation leaves
+// the buffer as it was.
+TEST(YuvEntry, TinyImagesAcrossTheSmallPlanePaths) {
+    const int sizes[][2] = {{1, 1}, {2, 2}, {1, 7}, {7, 2}, {3, 3}, {6, 6}, {3, 9}, {7, 7}};
+    allocfault::Guard guard;
+    for (const auto& sz : sizes) {
+        const int w = sz[0], h = sz[1];
+        const std::vector<uint16_t> orig = randomImage<uint16_t>(3 * w * h, 12 + w * 10 + h, 65535);
+        if (w < 7) {
+            Settings lumaAndSmoothing;
+            lumaAndSmoothing.lumaGain = 3.0;
+            lumaAndSmoothing.lumaEdgeGain = 5.0;
+            lumaAndSmoothing.lumaSmoothX = lumaAndSmoothing.lumaSmoothY = 2.0;
+            lumaAndSmoothing.chromaSmoothX = lumaAndSmoothing.chromaSmoothY = 2.0;
+            std::vector<uint16_t> off = orig, img = orig;
+            run(1, off.data(), 3 * w, w, h, Settings());
+            run(1, img.data(), 3 * w, w, h, lumaAndSmoothing);
+            EXPECT_EQ(img, off) << w << "x" << h;
+        }
+        Settings on = allOn();
+        on.chromaShiftX = 9;
+        on.chromaShiftY = -2;
+        std::vector<uint16_t> ref = orig;
+        run(1, ref.data(), 3 * w, w, h, on);
+        for (int n = 0;; ++n) {
+            std::vector<uint16_t> img = orig;
+            allocfault::failAlignedAt(n);
+            bool threw = false;
+            try {
+                run(1, img.data(), 3 * w, w, h, on);
+            } catch (const MemoryException&) {
+                threw = true;
+            }
+            allocfault::failAlignedAt(-1);
+            if (!threw) {
+                EXPECT_EQ(img, ref) << w << "x" << h;
+                break;
+            }
+            ASSERT_EQ(img, orig) << w << "x" << h << ", allocation " << n;
+            ASSERT_LT(n, 60);
+        }
+    }
+}
+
 TEST(YuvEntry, EveryPrimitiveVariantGivesTheSameBits) {
     const PrimVariant previous = primCurrentVariant();
     if (!primUseVariant(PrimVariant::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
