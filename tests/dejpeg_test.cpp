@@ -205,6 +205,28 @@ TEST(DeJpeg, ZeroAreaReadsAndWritesNothing) {
     for (uint8_t b : sentinel) EXPECT_EQ(b, 0x5A);
 }
 
+TEST(DeJpeg, EmptyImageTooLargeForItsCanvasRaisesMemoryException) {
+    // Width or height 0 with a partner so large that the canvas side (+ 8)
+    // leaves the 32-bit range: the canvas cannot be allocated.
+    uint8_t sentinel[16];
+    std::fill(std::begin(sentinel), std::end(sentinel), 0x5A);
+    const float noise[3] = {1.0f, 1.0f, 1.0f};
+    const float gain[3] = {2.0f, 2.0f, 2.0f};
+    for (int big : {INT32_MAX, INT32_MAX - 7}) {
+        EXPECT_THROW(deJpeg(0, sentinel, 3, 48, big, 0, 75, 0, 8, 0), MemoryException) << big;
+        EXPECT_THROW(deJpeg(0, sentinel, 3, 48, 0, big, 75, 0, 8, 0), MemoryException) << big;
+        EXPECT_THROW(deJpeg_Sharpen(0, sentinel, 3, 48, big, 0, 75, 0, 8, noise, gain), MemoryException) << big;
+    }
+    for (uint8_t b : sentinel) EXPECT_EQ(b, 0x5A);
+}
+
+TEST(DeJpeg, HugeShiftStepGivesOneTrial) {
+    std::vector<uint8_t> img = pattern8(8, 8, 3, 24);
+    EXPECT_EQ(deJpeg(0, img.data(), 3, 24, 8, 8, 75, 0, INT32_MAX, 0), 1);
+    EXPECT_EQ(trialCount(INT32_MAX), 1);
+    EXPECT_EQ(trialCount(INT32_MAX - 6), 1);
+}
+
 TEST(DeJpeg, NegativeWidthRaisesMemoryExceptionWithBufferUnchanged) {
     std::vector<uint8_t> img = pattern8(8, 5, 3, 24);
     const std::vector<uint8_t> before = img;

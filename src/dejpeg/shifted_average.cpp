@@ -14,6 +14,7 @@ std::ptrdiff_t sampleIndex(const SampleBuffer& b, int x, int y, int c) {
 }
 
 void readWorkingCopy(const SampleBuffer& in, ImgPlane8u3& working) {
+    if (in.width <= 0) return;  // no samples, however many rows
     for (int y = 0; y < in.height; ++y) {
         uint8_t* dst = working.row(y);
         for (int x = 0; x < in.width; ++x) {
@@ -39,6 +40,9 @@ void prepareAveraging(const SampleBuffer& in, AveragingPlanes& p) {
     planeAlloc32f3(p.trial, in.width, in.height);
     const float zero[3] = {0.0f, 0.0f, 0.0f};
     ippiSet_32f_C3R(zero, p.accumulator.data, p.accumulator.step, {in.width, in.height});
+    // A canvas side past the 32-bit range (an empty image of enormous width
+    // or height) cannot be allocated, like any other plane too large.
+    if (in.width > INT32_MAX - 8 || in.height > INT32_MAX - 8) throw MemoryException();
     planeAlloc8u3(p.canvas, in.width + 8, in.height + 8);
 }
 
@@ -89,7 +93,7 @@ TrialSettings trialSettingsFrom(int quality, int mode, int shiftStep, TrialCodec
 
 int trialCount(int shiftStep) {
     if (shiftStep < 1) return 0;
-    const int perAxis = (8 + shiftStep - 1) / shiftStep;
+    const int perAxis = shiftStep >= 8 ? 1 : (8 + shiftStep - 1) / shiftStep;
     return perAxis * perAxis;
 }
 
@@ -119,6 +123,7 @@ void scaleAverage(ImgPlane32f3& accumulator, int count, bool is16) {
 
 void writeBack(const ImgPlane32f3& accumulator, const SampleBuffer& out) {
     const float maxValue = out.is16 != 0 ? 32767.0f : 255.0f;
+    if (out.width <= 0) return;  // no samples, however many rows
     for (int y = 0; y < out.height; ++y) {
         const float* src = accumulator.row(y);
         for (int x = 0; x < out.width; ++x) {
