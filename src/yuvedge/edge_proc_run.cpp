@@ -18,8 +18,6 @@ namespace {
 constexpr int kMaxShift = 7;
 constexpr int kShiftBorder = 8;  // border around the plane in the shift plane
 
-bool above(float setting, double limit) { return static_cast<double>(setting) > limit; }
-
 int clampShift(int s) {
     if (s > kMaxShift) s = kMaxShift;
     if (s < -kMaxShift) s = -kMaxShift;
@@ -55,7 +53,7 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
     const int h = y.height;
 
     // A: luma edge enhancement.
-    if (lumaGain > 1.0f || lumaEdgeGain > 1.0f || above(lumaSmoothX, 0.45) || above(lumaSmoothY, 0.45)) {
+    if (lumaGain > 1.0f || lumaEdgeGain > 1.0f || strengthAbove(lumaSmoothX, 0.45) || strengthAbove(lumaSmoothY, 0.45)) {
         ImgPlane32f1 result;
         planeAlloc32f1(result, w, h);
         enhanceLuma(y, result);
@@ -63,7 +61,7 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
     }
 
     // B: chroma smoothing; smoothPlane gates each direction again.
-    if (above(chromaSmoothX, 0.4) || above(chromaSmoothY, 0.4)) {
+    if (strengthAbove(chromaSmoothX, 0.4) || strengthAbove(chromaSmoothY, 0.4)) {
         smoothPlane(u, chromaSmoothX, chromaSmoothY);
         smoothPlane(v, chromaSmoothX, chromaSmoothY);
     }
@@ -79,7 +77,7 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
     }
 
     // D: luma-guided chroma.
-    if (above(guideSmoothX, 0.4) || above(guideSmoothY, 0.4)) {
+    if (strengthAbove(guideSmoothX, 0.4) || strengthAbove(guideSmoothY, 0.4)) {
         ImgPlane32f1 newU;
         planeAlloc32f1(newU, w, h);
         ImgPlane32f1 newV;

@@ -67,13 +67,13 @@ int smoothPlane(ImgPlane32f1& p, float strengthX, float strengthY) {
     planeAlloc32f1(work, p.width, p.height);
     // Vertical pass into the work plane; the rows the taps cannot reach carry
     // p's values, and all of p when the pass is off.
-    if (static_cast<double>(strengthY) > 0.4) {
+    if (strengthAbove(strengthY, 0.4)) {
         gauss7ColumnPassFramed(p, work, gauss7Kernel(strengthY));
     } else {
         planeCopyAll(p, work);
     }
     // Horizontal pass back into p; its outer three columns keep p's values.
-    if (static_cast<double>(strengthX) > 0.4) {
+    if (strengthAbove(strengthX, 0.4)) {
         gauss7RowPass(work, p, gauss7Kernel(strengthX));
     } else {
         planeCopyAll(work, p);

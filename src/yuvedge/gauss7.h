@@ -14,6 +14,10 @@ extern const float gauss7Table[140];
 // clamped to 0..19; NaN gives 0.
 int gauss7Index(double strength);
 
+// A strength gate: the single-precision setting widened to double and
+// compared with a double limit (0.4 or 0.45); NaN never opens it.
+inline bool strengthAbove(float setting, double limit) { return static_cast<double>(setting) > limit; }
+
 // The kernel gauss7Index selects for a strength.
 const float* gauss7Kernel(double strength);
 

@@ -29,8 +29,6 @@ bool hasSize(const ImgPlane32f1& p, int w, int h) { return p.width == w && p.hei
 
 RoiSize sizeOf(const ImgPlane32f1& p) { return {p.width, p.height}; }
 
-bool gateOpen(float strength) { return static_cast<double>(strength) > 0.4; }
-
 // ratio(x, y) := the nearer of the two distances; ties and NaN take distToMin.
 void nearerExtreme(const ImgPlane32f1& distToMax, const ImgPlane32f1& distToMin, ImgPlane32f1& ratio) {
     for (int y = 0; y < ratio.height; ++y) {
@@ -91,12 +89,12 @@ int YuvEdgeProc::enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result) {
 
     // Base S: vertical pass through the result plane, horizontal pass into
     // smoothed, each only where its gate opens; L on the 3-pixel frame.
-    if (gateOpen(lumaSmoothY)) {
+    if (strengthAbove(lumaSmoothY, 0.4)) {
         gauss7ColumnPassFramed(lum, result, gauss7Kernel(lumaSmoothY));
     } else {
         planeCopyAll(lum, result);
     }
-    if (gateOpen(lumaSmoothX)) {
+    if (strengthAbove(lumaSmoothX, 0.4)) {
         gauss7RowPass(result, smoothed, gauss7Kernel(lumaSmoothX));
     } else {
         planeCopyAll(result, smoothed);
