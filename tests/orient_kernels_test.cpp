@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dejpeg/orient_kernels.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -98,6 +99,9 @@ struct SpotValue {
     int r;
     int c;
     float value;
+    friend void PrintTo(const SpotValue& c, std::ostream* os) {
+        *os << caseName("Pair", c.pair, "", c.isOdd ? "Odd" : "Even", "Row", c.r, "Col", c.c);
+    }
 };
 
 class OrientKernels7Values : public ::testing::TestWithParam<SpotValue> {};
@@ -119,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpotValue{1, true, 5, 2, 0.02953698f}, SpotValue{1, true, 0, 0, 0.00001669f},
                       SpotValue{2, false, 3, 2, 0.12242551f}, SpotValue{2, true, 4, 3, -0.13880756f},
                       SpotValue{3, false, 6, 4, -0.00201483f}, SpotValue{3, true, 6, 6, 0.01220944f},
-                      SpotValue{3, true, 2, 4, 0.0f}));
+                      SpotValue{3, true, 2, 4, 0.0f}),
+    ::testing::PrintToStringParamName());
 
 TEST(OrientKernels7, EvenSumsMatchAndOddKernelsSumToZero) {
     const double evenSums[4] = {0.239895, 0.275614, 0.238585, 0.275267};

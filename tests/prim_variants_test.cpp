@@ -265,7 +265,7 @@ TEST_P(PrimVariants, Avx2MatchesGenericBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PrimVariants, ::testing::ValuesIn(tableCases()),
-                         [](const ::testing::TestParamInfo<VariantCase>& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 TEST(PrimVariantSelection, SelectionPrefersAvx2WhereAvailableAndGenericIsAlwaysThere) {
     const PrimVariant saved = primCurrentVariant();
