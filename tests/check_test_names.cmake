@@ -1,6 +1,7 @@
 # Fails when a test program's listing names a parameterised case by a byte
 # dump of its parameter ("36-byte object <00-00 ...>") instead of saying what
-# the case is. Usage: cmake -DPROGRAMS="a;b" -P check_test_names.cmake
+# the case is. Usage: cmake -DPROGRAMS=a,b -P check_test_names.cmake
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
 foreach(program IN LISTS PROGRAMS)
   execute_process(COMMAND "${program}" --gtest_list_tests
                   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
