@@ -139,7 +139,7 @@ struct GateCase {
     float sigmaY;
     int result;
     friend void PrintTo(const GateCase& c, std::ostream* os) {
-        *os << caseName("SigmaX", c.sigmaX, "Y", c.sigmaY, "", c.result ? "Runs" : "Skips");
+        *os << caseName("Sigma", by(c.sigmaX, c.sigmaY), "", c.result ? "Runs" : "Skips");
     }
 };
 
@@ -170,7 +170,7 @@ struct BlurCase {
     int w;
     int h;
     friend void PrintTo(const BlurCase& c, std::ostream* os) {
-        *os << caseName("SigmaX", c.sigmaX, "Y", c.sigmaY, "Width", c.w, "Height", c.h);
+        *os << caseName("Sigma", by(c.sigmaX, c.sigmaY), "Size", by(c.w, c.h));
     }
 };
 

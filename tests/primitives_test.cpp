@@ -412,7 +412,7 @@ struct BorderRefusal {
     int top;
     int left;
     friend void PrintTo(const BorderRefusal& c, std::ostream* os) {
-        *os << caseName("Width", c.dstRoi.width, "Height", c.dstRoi.height, "Top", c.top, "Left", c.left);
+        *os << caseName("Dst", by(c.dstRoi.width, c.dstRoi.height), "Top", c.top, "Left", c.left);
     }
 };
 

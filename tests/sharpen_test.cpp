@@ -33,8 +33,8 @@ struct Settings {
     float minGain;
     int orientations;
     std::string name() const {
-        return caseName("SigmaX", sigmaX, "Y", sigmaY, "Threshold", threshold, "Norm", normFactor, "MaxGain", maxGain,
-                        "MinGain", minGain, "Orient", orientations);
+        return caseName("Sigma", by(sigmaX, sigmaY), "Threshold", threshold, "Norm", normFactor, "Gain",
+                        casename::valueText(minGain) + "to" + casename::valueText(maxGain), "Orient", orientations);
     }
     friend void PrintTo(const Settings& s, std::ostream* os) { *os << s.name(); }
 };
@@ -126,7 +126,7 @@ struct SkipCase {
     int h;
     Settings settings;
     friend void PrintTo(const SkipCase& c, std::ostream* os) {
-        *os << caseName("Width", c.w, "Height", c.h, "", c.settings.name());
+        *os << caseName("Size", by(c.w, c.h), "", c.settings.name());
     }
 };
 
@@ -317,7 +317,7 @@ struct SplitCase {
     float sigmaX;
     float sigmaY;
     bool unchanged;  // split made with a blur that does nothing
-    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << caseName("SigmaX", c.sigmaX, "Y", c.sigmaY); }
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << caseName("Sigma", by(c.sigmaX, c.sigmaY)); }
 };
 
 class SharpenSplitGate : public ::testing::TestWithParam<SplitCase> {};

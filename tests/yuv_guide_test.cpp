@@ -57,7 +57,7 @@ void reference(const GuideSettings& s, const Inputs& in, ImgPlane32f1& r1, ImgPl
 struct GuideCase {
     GuideSettings s;
     friend void PrintTo(const GuideCase& c, std::ostream* os) {
-        *os << caseName("SmoothX", c.s.smoothX, "Y", c.s.smoothY, "Threshold", c.s.threshold);
+        *os << caseName("Smooth", by(c.s.smoothX, c.s.smoothY), "Threshold", c.s.threshold);
     }
 };
 

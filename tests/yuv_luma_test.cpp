@@ -92,8 +92,8 @@ struct ClosedFormCase {
     LumaSettings s;
     float maxFactor;
     friend void PrintTo(const ClosedFormCase& c, std::ostream* os) {
-        *os << caseName("Gain", c.s.gain, "EdgeGain", c.s.edgeGain, "Eps", c.s.eps, "SmoothX", c.s.smoothX,
-                        "Y", c.s.smoothY, "MaxFactor", c.maxFactor);
+        *os << caseName("Gain", c.s.gain, "EdgeGain", c.s.edgeGain, "Eps", c.s.eps, "Smooth",
+                        by(c.s.smoothX, c.s.smoothY), "MaxFactor", c.maxFactor);
     }
 };
 

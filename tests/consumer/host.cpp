@@ -15,7 +15,8 @@ int main() {
     std::vector<uint8_t> image(static_cast<size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) image[(static_cast<size_t>(y) * w + x) * 3 + c] = uint8_t((x * 9 + y * 5 + c * 60) & 255);
+            for (int c = 0; c < 3; ++c)
+                image[(static_cast<size_t>(y) * w + x) * 3 + c] = static_cast<uint8_t>((x * 9 + y * 5 + c * 60) & 255);
 
     const int trials = deJpeg(0, image.data(), 3, w * 3, w, h, 30, 2, 4, 0);
     if (trials != 4) {

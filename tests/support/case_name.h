@@ -98,6 +98,12 @@ std::string valueText(const T (&values)[N]) {
     return out;
 }
 
+// Two values of one kind, such as a size or the sigmas of both axes: "30x20".
+template <typename A, typename B>
+std::string by(const A& a, const B& b) {
+    return valueText(a) + "x" + valueText(b);
+}
+
 inline std::string caseName() { return std::string(); }
 
 template <typename V, typename... Rest>
@@ -109,4 +115,5 @@ std::string caseName(const char* label, const V& value, const Rest&... rest) {
 
 }  // namespace casename
 
+using casename::by;
 using casename::caseName;
