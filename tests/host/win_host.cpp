@@ -1,0 +1,205 @@
+// A Windows host program that uses korvexlib.dll as a real host does: it
+// loads the module at run time, resolves each export by name and by ordinal,
+// calls it through a __cdecl pointer, catches MemoryException by type, runs
+// a thread while the module is loaded, and unloads it.
+// Exit status 0 when everything behaved; a message and status 1 otherwise.
+// Usage: korvex_win_host korvexlib.dll
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "korvexlib.h"
+
+namespace {
+
+int g_failures = 0;
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "win_host: FAILED: %s\n", what);
+        ++g_failures;
+    }
+}
+
+using DeJpegFn = int(__cdecl*)(int, void*, int, int, int, int, int, int, int, int);
+using DeJpegSharpenFn = int(__cdecl*)(int, void*, int, int, int, int, int, int, int, const float*, const float*);
+using PmYuvFn = int(__cdecl*)(int, void*, int, int, int, double, double, double, double, double, double, double,
+                              int, int, double, double, double, int);
+
+std::vector<uint8_t> gradientImage(int w, int h) {
+    std::vector<uint8_t> img(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) img[(static_cast<size_t>(y) * w + x) * 3 + c] = uint8_t((x * 7 + y * 3 + c * 50) & 255);
+    return img;
+}
+
+// GetProcAddress's result as the function type the caller knows it to be.
+template <typename Fn>
+Fn as(FARPROC p) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(p));
+}
+
+// The export `name` at `ordinal`: the same address both ways, or null.
+template <typename Fn>
+Fn resolve(HMODULE lib, const char* name, int ordinal) {
+    FARPROC byName = GetProcAddress(lib, name);
+    FARPROC byOrdinal = GetProcAddress(lib, MAKEINTRESOURCEA(ordinal));
+    check(byName != nullptr, name);
+    check(byOrdinal != nullptr && byOrdinal == byName, "ordinal resolves to the named export");
+    return byName == byOrdinal ? as<Fn>(byName) : nullptr;
+}
+
+template <typename Call>
+void expectMemoryException(Call call, const char* what) {
+    bool caught = false;
+    try {
+        call();
+    } catch (const MemoryException&) {
+        caught = true;
+    } catch (...) {
+        check(false, what);
+        return;
+    }
+    check(caught, what);
+}
+
+// Calls f(ctx) with a stack that is 8 bytes off a 16-byte boundary at the
+// call: 32-bit Windows guarantees only 4-byte alignment at a DLL's entry, so
+// the module must realign wherever it keeps 16- or 32-byte values on the stack.
+__attribute__((noinline)) void callOnOddStack(void (*f)(void*), void* ctx) {
+    asm volatile(
+        "mov %%esp, %%esi\n\t"
+        "and $-16, %%esp\n\t"
+        "sub $4, %%esp\n\t"
+        "push %1\n\t"
+        "call *%0\n\t"
+        "mov %%esi, %%esp\n\t"
+        :
+        : "r"(f), "r"(ctx)
+        : "esi", "eax", "ecx", "edx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6",
+          "xmm7");
+}
+
+template <typename Call>
+int withOddStack(Call call) {
+    struct Ctx {
+        Call* call;
+        int result;
+    } ctx{&call, 0};
+    callOnOddStack([](void* p) {
+        Ctx* c = static_cast<Ctx*>(p);
+        c->result = (*c->call)();
+    }, &ctx);
+    return ctx.result;
+}
+
+void exerciseDeJpeg(HMODULE lib) {
+    auto fn = resolve<DeJpegFn>(lib, "deJpeg", 1);
+    if (fn == nullptr) return;
+    std::vector<uint8_t> img = gradientImage(24, 16);
+    check(withOddStack([&] { return fn(0, img.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0); }) == 64,
+          "deJpeg with shiftStep 1 returns 64");
+    check(fn(0, img.data(), 3, 24 * 3, 24, 16, 40, 0, 2, 1) == 16, "deJpeg with JPEG 2000 and shiftStep 2 returns 16");
+    std::vector<uint8_t> before = img;
+    expectMemoryException([&] { fn(0, img.data(), 3, 24 * 3, -1, 1, 75, 0, 1, 0); },
+                          "deJpeg width -1 raises MemoryException");
+    check(img == before, "deJpeg leaves the buffer unchanged when it raises");
+    std::vector<uint8_t> again = gradientImage(24, 16);
+    std::vector<uint8_t> fresh = again;
+    check(fn(0, again.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0) == 64 &&
+              fn(0, fresh.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0) == 64 && again == fresh,
+          "a call after MemoryException behaves as before it");
+}
+
+void exerciseDeJpegSharpen(HMODULE lib) {
+    auto fn = resolve<DeJpegSharpenFn>(lib, "deJpeg_Sharpen", 2);
+    if (fn == nullptr) return;
+    std::vector<uint8_t> img = gradientImage(40, 32);
+    const float noise[3] = {2.0f, 2.0f, 2.0f};
+    const float gain[3] = {2.0f, 2.0f, 2.0f};
+    check(withOddStack([&] { return fn(0, img.data(), 3, 40 * 3, 40, 32, 75, 0, 4, noise, gain); }) == 4,
+          "deJpeg_Sharpen returns the trial count");
+    std::vector<uint8_t> before = img;
+    expectMemoryException([&] { fn(0, img.data(), 3, 40 * 3, -1, 1, 75, 0, 4, noise, gain); },
+                          "deJpeg_Sharpen width -1 raises MemoryException");
+    check(img == before, "deJpeg_Sharpen leaves the buffer unchanged when it raises");
+}
+
+void exercisePmYuv(HMODULE lib) {
+    auto fn = resolve<PmYuvFn>(lib, "pmYUVEdgeRGB", 3);
+    if (fn == nullptr) return;
+    std::vector<uint8_t> img = gradientImage(32, 24);
+    check(withOddStack([&] {
+              return fn(0, img.data(), 32 * 3, 32, 24, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0, 1, 1, 1.0, 1.0, 0.02, 0);
+          }) == 1,
+          "pmYUVEdgeRGB returns 1");
+    std::vector<uint8_t> before = img;
+    expectMemoryException(
+        [&] { fn(0, img.data(), 32 * 3, -1, 1, 1, 0.01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); },
+        "pmYUVEdgeRGB width -1 raises MemoryException");
+    check(img == before, "pmYUVEdgeRGB leaves the buffer unchanged when it raises");
+}
+
+// A thread that attaches to and detaches from the loaded module and calls it.
+DWORD WINAPI threadBody(LPVOID param) {
+    auto fn = as<PmYuvFn>(GetProcAddress(static_cast<HMODULE>(param), "pmYUVEdgeRGB"));
+    if (fn == nullptr) return 1;
+    std::vector<uint8_t> img = gradientImage(20, 18);
+    return fn(0, img.data(), 20 * 3, 20, 18, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0, 1, 1, 1.0, 1.0, 0.02, 0) == 1 ? 0 : 1;
+}
+
+// Thread attach and detach change nothing: the same call gives the same
+// samples before and after a thread came and went.
+void exerciseThreadNotifications(HMODULE lib) {
+    auto fn = as<DeJpegFn>(GetProcAddress(lib, "deJpeg"));
+    if (fn == nullptr) return;
+    std::vector<uint8_t> before = gradientImage(24, 16);
+    check(fn(0, before.data(), 3, 24 * 3, 24, 16, 60, 0x02, 2, 0) == 16, "deJpeg before the thread");
+    HANDLE thread = CreateThread(nullptr, 0, threadBody, lib, 0, nullptr);
+    check(thread != nullptr, "a thread starts while the module is loaded");
+    if (thread != nullptr) {
+        check(WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0, "the thread is joined");
+        DWORD code = 1;
+        check(GetExitCodeThread(thread, &code) && code == 0, "a call from the thread returns 1");
+        CloseHandle(thread);
+    }
+    std::vector<uint8_t> after = gradientImage(24, 16);
+    check(fn(0, after.data(), 3, 24 * 3, 24, 16, 60, 0x02, 2, 0) == 16 && after == before,
+          "the same call gives the same samples after the thread");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s korvexlib.dll\n", argv[0]);
+        return 2;
+    }
+    // Loading and unloading without a call has no effect beyond the variant selection.
+    HMODULE lib = LoadLibraryA(argv[1]);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "win_host: LoadLibrary failed (%lu)\n", GetLastError());
+        return 1;
+    }
+    check(FreeLibrary(lib) != 0, "unload without a call");
+
+    lib = LoadLibraryA(argv[1]);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "win_host: LoadLibrary failed (%lu)\n", GetLastError());
+        return 1;
+    }
+    exerciseDeJpeg(lib);
+    exerciseDeJpegSharpen(lib);
+    exercisePmYuv(lib);
+    exerciseThreadNotifications(lib);
+    check(GetProcAddress(lib, MAKEINTRESOURCEA(4)) == nullptr, "no ordinal 4");
+    check(GetProcAddress(lib, MAKEINTRESOURCEA(0)) == nullptr, "no ordinal 0");
+    check(GetProcAddress(lib, "deJpegCore") == nullptr, "cores stay hidden");
+    check(GetProcAddress(lib, "DllMain") == nullptr, "the entry point is not exported");
+    check(FreeLibrary(lib) != 0, "unload after calls");
+    if (g_failures == 0) std::printf("win_host: all checks passed\n");
+    return g_failures == 0 ? 0 : 1;
+}
