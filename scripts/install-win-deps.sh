@@ -7,15 +7,7 @@
 # idempotent: nothing happens when everything is present.
 set -euo pipefail
 packages=(g++-mingw-w64-i686-posix mingw-w64-tools nasm dpkg-dev wine wine32:i386)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-  fi
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386  # the next install updates the package index
 fi
+bash "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"

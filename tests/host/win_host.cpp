@@ -10,31 +10,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "korvexlib.h"
+#include "host/host_support.h"
 
 namespace {
 
-int g_failures = 0;
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "win_host: FAILED: %s\n", what);
-        ++g_failures;
-    }
-}
-
-using DeJpegFn = int(__cdecl*)(int, void*, int, int, int, int, int, int, int, int);
-using DeJpegSharpenFn = int(__cdecl*)(int, void*, int, int, int, int, int, int, int, const float*, const float*);
-using PmYuvFn = int(__cdecl*)(int, void*, int, int, int, double, double, double, double, double, double, double,
-                              int, int, double, double, double, int);
-
-std::vector<uint8_t> gradientImage(int w, int h) {
-    std::vector<uint8_t> img(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) img[(static_cast<size_t>(y) * w + x) * 3 + c] = uint8_t((x * 7 + y * 3 + c * 50) & 255);
-    return img;
-}
+using namespace host;
 
 // GetProcAddress's result as the function type the caller knows it to be.
 template <typename Fn>
@@ -50,20 +30,6 @@ Fn resolve(HMODULE lib, const char* name, int ordinal) {
     check(byName != nullptr, name);
     check(byOrdinal != nullptr && byOrdinal == byName, "ordinal resolves to the named export");
     return byName == byOrdinal ? as<Fn>(byName) : nullptr;
-}
-
-template <typename Call>
-void expectMemoryException(Call call, const char* what) {
-    bool caught = false;
-    try {
-        call();
-    } catch (const MemoryException&) {
-        caught = true;
-    } catch (...) {
-        check(false, what);
-        return;
-    }
-    check(caught, what);
 }
 
 // Calls f(ctx) with a stack that is 8 bytes off a 16-byte boundary at the
@@ -200,6 +166,6 @@ int main(int argc, char** argv) {
     check(GetProcAddress(lib, "deJpegCore") == nullptr, "cores stay hidden");
     check(GetProcAddress(lib, "DllMain") == nullptr, "the entry point is not exported");
     check(FreeLibrary(lib) != 0, "unload after calls");
-    if (g_failures == 0) std::printf("win_host: all checks passed\n");
-    return g_failures == 0 ? 0 : 1;
+    if (host::failures() == 0) std::printf("win_host: all checks passed\n");
+    return host::failures() == 0 ? 0 : 1;
 }

@@ -25,7 +25,7 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY
 # A host program that loads korvexlib.dll the way a Windows host does. It
 # finds the module and the runtime DLLs beside itself.
 add_executable(korvex_win_host host/win_host.cpp)
-target_include_directories(korvex_win_host PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_include_directories(korvex_win_host PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(korvex_win_host korvexlib)
 add_test(NAME win_host COMMAND korvex_win_host $<TARGET_FILE_NAME:korvexlib>)
 

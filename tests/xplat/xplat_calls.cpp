@@ -16,15 +16,13 @@
 #include <cstring>
 #include <vector>
 
-#include "korvexlib.h"
+#include "host/host_support.h"
 
 namespace {
 
-using DeJpegFn = int(KORVEX_CALL*)(int, void*, int, int, int, int, int, int, int, int);
-using DeJpegSharpenFn = int(KORVEX_CALL*)(int, void*, int, int, int, int, int, int, int, const float*,
-                                          const float*);
-using PmYuvFn = int(KORVEX_CALL*)(int, void*, int, int, int, double, double, double, double, double, double,
-                                  double, int, int, double, double, double, int);
+using host::DeJpegFn;
+using host::DeJpegSharpenFn;
+using host::PmYuvFn;
 
 struct Library {
     DeJpegFn deJpeg = nullptr;
@@ -137,6 +135,13 @@ struct YuvCall {
     double guideSmoothX, guideSmoothY, guideThreshold;
 };
 
+int pixelStepOf(const DeJpegCall& c) { return c.pixelStep; }
+int pixelStepOf(const SharpenCall&) { return 3; }
+int pixelStepOf(const YuvCall&) { return 3; }
+int rowPadOf(const DeJpegCall& c) { return c.rowPad; }
+int rowPadOf(const SharpenCall&) { return 0; }
+int rowPadOf(const YuvCall& c) { return c.rowPad; }
+
 constexpr Window kWhole{0, 0, 0, 0};  // the whole photograph
 constexpr Window kFace{150, 60, 160, 120};
 constexpr Window kOdd{33, 17, 101, 67};
@@ -172,12 +177,16 @@ const YuvCall kYuvCalls[] = {
     {"pmYUVEdgeRGB 8-bit stages off", kFace, false, 0, 1.0, 0.01, 0.0, 0.0, 0.0, 0.0, 0.0, 0, 0, 0.0, 0.0, 0.0},
 };
 
-Window resolve(Window w, const Photo& photo) {
-    return w.width == 0 ? Window{0, 0, photo.width, photo.height} : w;
-}
-
-void report(const char* name, int result, const Image& img) {
-    std::printf("%s: result %d digest %016" PRIx64 "\n", name, result, img.digest());
+// Runs every call of a table on its window of the photograph and prints its
+// line. Calls without a pixel step or row padding of their own use 3 and 0.
+template <typename Call, size_t N, typename Run>
+void runTable(const Call (&calls)[N], const Photo& photo, Run run) {
+    for (const Call& c : calls) {
+        const Window w = c.window.width == 0 ? Window{0, 0, photo.width, photo.height} : c.window;
+        Image img = makeImage(photo, w, c.is16, pixelStepOf(c), rowPadOf(c));
+        const int result = run(c, img);
+        std::printf("%s: result %d digest %016" PRIx64 "\n", c.name, result, img.digest());
+    }
 }
 
 }  // namespace
@@ -206,27 +215,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    for (const DeJpegCall& c : kDeJpegCalls) {
-        const Window w = resolve(c.window, photo);
-        Image img = makeImage(photo, w, c.is16, c.pixelStep, c.rowPad);
-        const int r = k.deJpeg(c.is16, img.data(), img.pixelStep, img.rowStride, img.width, img.height, c.quality,
-                               c.mode, c.shiftStep, c.useJpeg2000);
-        report(c.name, r, img);
-    }
-    for (const SharpenCall& c : kSharpenCalls) {
-        const Window w = resolve(c.window, photo);
-        Image img = makeImage(photo, w, c.is16, 3, 0);
-        const int r = k.deJpegSharpen(c.is16, img.data(), img.pixelStep, img.rowStride, img.width, img.height,
-                                      c.quality, c.mode, c.shiftStep, c.noise, c.gain);
-        report(c.name, r, img);
-    }
-    for (const YuvCall& c : kYuvCalls) {
-        const Window w = resolve(c.window, photo);
-        Image img = makeImage(photo, w, c.is16, 3, c.rowPad);
-        const int r = k.pmYuv(c.is16, img.data(), img.rowStride, img.width, img.height, c.lumaGain, c.lumaEps,
-                              c.lumaSmoothX, c.lumaSmoothY, c.lumaEdgeGain, c.chromaSmoothX, c.chromaSmoothY,
-                              c.chromaShiftX, c.chromaShiftY, c.guideSmoothX, c.guideSmoothY, c.guideThreshold, 0);
-        report(c.name, r, img);
-    }
+    runTable(kDeJpegCalls, photo, [&](const DeJpegCall& c, Image& img) {
+        return k.deJpeg(c.is16, img.data(), img.pixelStep, img.rowStride, img.width, img.height, c.quality, c.mode,
+                        c.shiftStep, c.useJpeg2000);
+    });
+    runTable(kSharpenCalls, photo, [&](const SharpenCall& c, Image& img) {
+        return k.deJpegSharpen(c.is16, img.data(), img.pixelStep, img.rowStride, img.width, img.height, c.quality,
+                               c.mode, c.shiftStep, c.noise, c.gain);
+    });
+    runTable(kYuvCalls, photo, [&](const YuvCall& c, Image& img) {
+        return k.pmYuv(c.is16, img.data(), img.rowStride, img.width, img.height, c.lumaGain, c.lumaEps,
+                       c.lumaSmoothX, c.lumaSmoothY, c.lumaEdgeGain, c.chromaSmoothX, c.chromaSmoothY,
+                       c.chromaShiftX, c.chromaShiftY, c.guideSmoothX, c.guideSmoothY, c.guideThreshold, 0);
+    });
     return 0;
 }
