@@ -88,6 +88,7 @@ struct Image {
 
 struct Window {
     int x, y, width, height;
+    bool checker = false;  // every other pixel inverted: extreme block-coefficient content
 };
 
 Image makeImage(const Photo& photo, Window w, bool is16, int pixelStep, int rowPad) {
@@ -100,7 +101,8 @@ Image makeImage(const Photo& photo, Window w, bool is16, int pixelStep, int rowP
     for (int y = 0; y < w.height; ++y)
         for (int x = 0; x < w.width; ++x)
             for (int c = 0; c < 3; ++c) {
-                const uint8_t v = photo.rgb[(static_cast<size_t>(w.y + y) * photo.width + (w.x + x)) * 3 + c];
+                uint8_t v = photo.rgb[(static_cast<size_t>(w.y + y) * photo.width + (w.x + x)) * 3 + c];
+                if (w.checker && (x + y) % 2 != 0) v = static_cast<uint8_t>(255 - v);
                 const size_t at = static_cast<size_t>(y) * img.rowStride + static_cast<size_t>(x) * pixelStep + c;
                 if (is16)
                     img.s16[at] = static_cast<uint16_t>((v << 7) | ((x * 5 + y * 3 + c * 11) & 127));
@@ -145,6 +147,7 @@ int rowPadOf(const YuvCall& c) { return c.rowPad; }
 constexpr Window kWhole{0, 0, 0, 0};  // the whole photograph
 constexpr Window kFace{150, 60, 160, 120};
 constexpr Window kOdd{33, 17, 101, 67};
+constexpr Window kChecker{150, 60, 160, 120, true};
 
 const DeJpegCall kDeJpegCalls[] = {
     {"deJpeg jpeg 8-bit q75 4:4:4 step1", kWhole, false, 3, 0, 75, 0x00, 1, 0},
@@ -153,6 +156,9 @@ const DeJpegCall kDeJpegCalls[] = {
     {"deJpeg jpeg 8-bit q100 rgb 4:2:0 step4", kFace, false, 3, 0, 100, 0x12, 4, 0},
     {"deJpeg jpeg 16-bit q50 4:2:0 step2", kFace, true, 3, 0, 50, 0x02, 2, 0},
     {"deJpeg jpeg 16-bit q1 4:4:4 step1", kOdd, true, 4, 3, 1, 0x00, 1, 0},
+    {"deJpeg jpeg 8-bit checker q1 4:4:4 step1", kChecker, false, 3, 0, 1, 0x00, 1, 0},
+    {"deJpeg jpeg 8-bit checker q1 rgb 4:2:0 step2", kChecker, false, 3, 0, 1, 0x12, 2, 0},
+    {"deJpeg jpeg 16-bit checker q3 4:2:2 step1", kChecker, true, 3, 0, 3, 0x01, 1, 0},
     {"deJpeg jpeg 8-bit shiftStep 0", kOdd, false, 3, 0, 75, 0x00, 0, 0},
     {"deJpeg jp2 8-bit q10 step2", kFace, false, 3, 0, 10, 0x00, 2, 1},
     {"deJpeg jp2 8-bit q1 step8", kWhole, false, 3, 0, 1, 0x00, 8, 1},
@@ -182,7 +188,7 @@ const YuvCall kYuvCalls[] = {
 template <typename Call, size_t N, typename Run>
 void runTable(const Call (&calls)[N], const Photo& photo, Run run) {
     for (const Call& c : calls) {
-        const Window w = c.window.width == 0 ? Window{0, 0, photo.width, photo.height} : c.window;
+        const Window w = c.window.width == 0 ? Window{0, 0, photo.width, photo.height, false} : c.window;
         Image img = makeImage(photo, w, c.is16, pixelStepOf(c), rowPadOf(c));
         const int result = run(c, img);
         std::printf("%s: result %d digest %016" PRIx64 "\n", c.name, result, img.digest());
