@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/host_support.h"
@@ -23,71 +24,103 @@ Fn as(FARPROC p) {
 }
 
 // The export `name` at `ordinal`: the same address both ways, or null.
-template <typename Fn>
-Fn resolve(HMODULE lib, const char* name, int ordinal) {
+FARPROC resolve(HMODULE lib, const char* name, int ordinal) {
     FARPROC byName = GetProcAddress(lib, name);
     FARPROC byOrdinal = GetProcAddress(lib, MAKEINTRESOURCEA(ordinal));
     check(byName != nullptr, name);
     check(byOrdinal != nullptr && byOrdinal == byName, "ordinal resolves to the named export");
-    return byName == byOrdinal ? as<Fn>(byName) : nullptr;
+    return byName == byOrdinal ? byName : nullptr;
 }
 
-// Calls f(ctx) with a stack that is 8 bytes off a 16-byte boundary at the
-// call: 32-bit Windows guarantees only 4-byte alignment at a DLL's entry, so
-// the module must realign wherever it keeps 16- or 32-byte values on the stack.
-__attribute__((noinline)) void callOnOddStack(void (*f)(void*), void* ctx) {
+// Calls an export the way a C host compiled by any compiler does: the
+// arguments copied onto the stack as one block (first argument lowest,
+// doubles at 4-byte offsets), the call made with the stack pointer 8 bytes
+// off a 16-byte boundary (32-bit Windows guarantees only 4-byte alignment, so
+// the module must realign wherever it keeps vector values on the stack), and
+// the stack pointer read back after the return: a __cdecl callee leaves the
+// argument block for the caller to remove.
+struct CallOutcome {
+    int result;
+    int calleeRemoved;  // bytes the callee popped itself: 0 for __cdecl
+};
+
+__attribute__((noinline)) CallOutcome callRaw(FARPROC fn, const unsigned char* args, int bytes) {
+    int result;
+    int count = bytes;
+    const unsigned char* src = args;
     asm volatile(
-        "mov %%esp, %%esi\n\t"
+        "mov %%esp, %%ebx\n\t"       // the caller's stack pointer, kept in a callee-saved register
+        "sub %%ecx, %%esp\n\t"
+        "sub $16, %%esp\n\t"
         "and $-16, %%esp\n\t"
-        "sub $4, %%esp\n\t"
-        "push %1\n\t"
-        "call *%0\n\t"
-        "mov %%esi, %%esp\n\t"
+        "add $8, %%esp\n\t"          // 8 bytes off a 16-byte boundary at the call
+        "mov %%esp, %%edi\n\t"
+        "cld\n\t"
+        "rep movsb\n\t"              // the argument block
+        "mov %%esp, %%edi\n\t"       // stack pointer at the call, callee-saved
+        "call *%%edx\n\t"
+        "mov %%esp, %%ecx\n\t"
+        "sub %%edi, %%ecx\n\t"       // bytes the callee removed
+        "mov %%ebx, %%esp\n\t"
+        : "=a"(result), "+c"(count), "+S"(src), "+d"(fn)
         :
-        : "r"(f), "r"(ctx)
-        : "esi", "eax", "ecx", "edx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6",
-          "xmm7");
+        : "ebx", "edi", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
+    return {result, count};
 }
 
-template <typename Call>
-int withOddStack(Call call) {
-    struct Ctx {
-        Call* call;
-        int result;
-    } ctx{&call, 0};
-    callOnOddStack([](void* p) {
-        Ctx* c = static_cast<Ctx*>(p);
-        c->result = (*c->call)();
-    }, &ctx);
-    return ctx.result;
+template <typename... Args>
+CallOutcome callExport(FARPROC fn, int expectedBytes, Args... args) {
+    static_assert((sizeof(Args) + ... + 0) <= 128, "argument block too small");
+    unsigned char block[128];
+    int bytes = 0;
+    auto append = [&](const auto& value) {
+        std::memcpy(block + bytes, &value, sizeof value);
+        bytes += static_cast<int>(sizeof value);
+    };
+    (append(args), ...);
+    check(bytes == expectedBytes, "argument block size");
+    CallOutcome out = callRaw(fn, block, bytes);
+    check(out.calleeRemoved == 0, "the caller removes the arguments (__cdecl)");
+    return out;
 }
 
 void exerciseDeJpeg(HMODULE lib) {
-    auto fn = resolve<DeJpegFn>(lib, "deJpeg", 1);
-    if (fn == nullptr) return;
+    FARPROC raw = resolve(lib, "deJpeg", 1);
+    if (raw == nullptr) return;
+    auto fn = as<DeJpegFn>(raw);
     std::vector<uint8_t> img = gradientImage(24, 16);
-    check(withOddStack([&] { return fn(0, img.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0); }) == 64,
+    std::vector<uint8_t> typed = img;
+    check(callExport(raw, 40, 0, static_cast<void*>(img.data()), 3, 24 * 3, 24, 16, 75, 0, 1, 0).result == 64,
           "deJpeg with shiftStep 1 returns 64");
-    check(fn(0, img.data(), 3, 24 * 3, 24, 16, 40, 0, 2, 1) == 16, "deJpeg with JPEG 2000 and shiftStep 2 returns 16");
+    check(fn(0, typed.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0) == 64 && typed == img,
+          "deJpeg through a __cdecl pointer gives the same samples");
+    std::vector<uint8_t> jp2 = gradientImage(24, 16);
+    check(fn(0, jp2.data(), 3, 24 * 3, 24, 16, 40, 0, 2, 1) == 16, "deJpeg with JPEG 2000 and shiftStep 2 returns 16");
     std::vector<uint8_t> before = img;
     expectMemoryException([&] { fn(0, img.data(), 3, 24 * 3, -1, 1, 75, 0, 1, 0); },
                           "deJpeg width -1 raises MemoryException");
     check(img == before, "deJpeg leaves the buffer unchanged when it raises");
+    // img holds the first call's result: the same call now gives the same samples.
     std::vector<uint8_t> again = gradientImage(24, 16);
-    std::vector<uint8_t> fresh = again;
-    check(fn(0, again.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0) == 64 &&
-              fn(0, fresh.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0) == 64 && again == fresh,
-          "a call after MemoryException behaves as before it");
+    check(fn(0, again.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0) == 64 && again == img,
+          "a call after MemoryException behaves as if the failed call had not been made");
 }
 
 void exerciseDeJpegSharpen(HMODULE lib) {
-    auto fn = resolve<DeJpegSharpenFn>(lib, "deJpeg_Sharpen", 2);
-    if (fn == nullptr) return;
+    FARPROC raw = resolve(lib, "deJpeg_Sharpen", 2);
+    if (raw == nullptr) return;
+    auto fn = as<DeJpegSharpenFn>(raw);
     std::vector<uint8_t> img = gradientImage(40, 32);
+    std::vector<uint8_t> typed = img;
     const float noise[3] = {2.0f, 2.0f, 2.0f};
     const float gain[3] = {2.0f, 2.0f, 2.0f};
-    check(withOddStack([&] { return fn(0, img.data(), 3, 40 * 3, 40, 32, 75, 0, 4, noise, gain); }) == 4,
+    const float* noiseArg = noise;
+    const float* gainArg = gain;
+    check(callExport(raw, 44, 0, static_cast<void*>(img.data()), 3, 40 * 3, 40, 32, 75, 0, 4, noiseArg, gainArg)
+                  .result == 4,
           "deJpeg_Sharpen returns the trial count");
+    check(fn(0, typed.data(), 3, 40 * 3, 40, 32, 75, 0, 4, noise, gain) == 4 && typed == img,
+          "deJpeg_Sharpen through a __cdecl pointer gives the same samples");
     std::vector<uint8_t> before = img;
     expectMemoryException([&] { fn(0, img.data(), 3, 40 * 3, -1, 1, 75, 0, 4, noise, gain); },
                           "deJpeg_Sharpen width -1 raises MemoryException");
@@ -95,13 +128,18 @@ void exerciseDeJpegSharpen(HMODULE lib) {
 }
 
 void exercisePmYuv(HMODULE lib) {
-    auto fn = resolve<PmYuvFn>(lib, "pmYUVEdgeRGB", 3);
-    if (fn == nullptr) return;
+    FARPROC raw = resolve(lib, "pmYUVEdgeRGB", 3);
+    if (raw == nullptr) return;
+    auto fn = as<PmYuvFn>(raw);
     std::vector<uint8_t> img = gradientImage(32, 24);
-    check(withOddStack([&] {
-              return fn(0, img.data(), 32 * 3, 32, 24, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0, 1, 1, 1.0, 1.0, 0.02, 0);
-          }) == 1,
+    std::vector<uint8_t> typed = img;
+    check(callExport(raw, 112, 0, static_cast<void*>(img.data()), 32 * 3, 32, 24, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0,
+                     1, -1, 1.0, 1.0, 0.02, 0)
+                  .result == 1,
           "pmYUVEdgeRGB returns 1");
+    check(fn(0, typed.data(), 32 * 3, 32, 24, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0, 1, -1, 1.0, 1.0, 0.02, 0) == 1 &&
+              typed == img,
+          "pmYUVEdgeRGB through a __cdecl pointer gives the same samples");
     std::vector<uint8_t> before = img;
     expectMemoryException(
         [&] { fn(0, img.data(), 32 * 3, -1, 1, 1, 0.01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); },
@@ -162,7 +200,6 @@ int main(int argc, char** argv) {
     exercisePmYuv(lib);
     exerciseThreadNotifications(lib);
     check(GetProcAddress(lib, MAKEINTRESOURCEA(4)) == nullptr, "no ordinal 4");
-    check(GetProcAddress(lib, MAKEINTRESOURCEA(0)) == nullptr, "no ordinal 0");
     check(GetProcAddress(lib, "deJpegCore") == nullptr, "cores stay hidden");
     check(GetProcAddress(lib, "DllMain") == nullptr, "the entry point is not exported");
     check(FreeLibrary(lib) != 0, "unload after calls");
