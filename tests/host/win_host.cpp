@@ -84,16 +84,24 @@ CallOutcome callExport(FARPROC fn, int expectedBytes, Args... args) {
     return out;
 }
 
+// Calls the export on 8-bit samples both ways, from a raw argument block of
+// `argBytes` bytes and through a typed __cdecl pointer, each on its own copy
+// of `img`: both return `expected` and give the same samples, left in `img`.
+template <typename Fn, typename... Rest>
+void callBothWays(FARPROC raw, int argBytes, int expected, const char* what, std::vector<uint8_t>& img,
+                  Rest... rest) {
+    std::vector<uint8_t> typed = img;
+    check(callExport(raw, argBytes, 0, static_cast<void*>(img.data()), rest...).result == expected, what);
+    check(as<Fn>(raw)(0, typed.data(), rest...) == expected && typed == img,
+          "a typed __cdecl pointer call gives the same result and samples");
+}
+
 void exerciseDeJpeg(HMODULE lib) {
     FARPROC raw = resolve(lib, "deJpeg", 1);
     if (raw == nullptr) return;
     auto fn = as<DeJpegFn>(raw);
     std::vector<uint8_t> img = gradientImage(24, 16);
-    std::vector<uint8_t> typed = img;
-    check(callExport(raw, 40, 0, static_cast<void*>(img.data()), 3, 24 * 3, 24, 16, 75, 0, 1, 0).result == 64,
-          "deJpeg with shiftStep 1 returns 64");
-    check(fn(0, typed.data(), 3, 24 * 3, 24, 16, 75, 0, 1, 0) == 64 && typed == img,
-          "deJpeg through a __cdecl pointer gives the same samples");
+    callBothWays<DeJpegFn>(raw, 40, 64, "deJpeg with shiftStep 1 returns 64", img, 3, 24 * 3, 24, 16, 75, 0, 1, 0);
     std::vector<uint8_t> jp2 = gradientImage(24, 16);
     check(fn(0, jp2.data(), 3, 24 * 3, 24, 16, 40, 0, 2, 1) == 16, "deJpeg with JPEG 2000 and shiftStep 2 returns 16");
     std::vector<uint8_t> before = img;
@@ -109,20 +117,13 @@ void exerciseDeJpeg(HMODULE lib) {
 void exerciseDeJpegSharpen(HMODULE lib) {
     FARPROC raw = resolve(lib, "deJpeg_Sharpen", 2);
     if (raw == nullptr) return;
-    auto fn = as<DeJpegSharpenFn>(raw);
-    std::vector<uint8_t> img = gradientImage(40, 32);
-    std::vector<uint8_t> typed = img;
     const float noise[3] = {2.0f, 2.0f, 2.0f};
     const float gain[3] = {2.0f, 2.0f, 2.0f};
-    const float* noiseArg = noise;
-    const float* gainArg = gain;
-    check(callExport(raw, 44, 0, static_cast<void*>(img.data()), 3, 40 * 3, 40, 32, 75, 0, 4, noiseArg, gainArg)
-                  .result == 4,
-          "deJpeg_Sharpen returns the trial count");
-    check(fn(0, typed.data(), 3, 40 * 3, 40, 32, 75, 0, 4, noise, gain) == 4 && typed == img,
-          "deJpeg_Sharpen through a __cdecl pointer gives the same samples");
+    std::vector<uint8_t> img = gradientImage(40, 32);
+    callBothWays<DeJpegSharpenFn>(raw, 44, 4, "deJpeg_Sharpen returns the trial count", img, 3, 40 * 3, 40, 32, 75,
+                                  0, 4, static_cast<const float*>(noise), static_cast<const float*>(gain));
     std::vector<uint8_t> before = img;
-    expectMemoryException([&] { fn(0, img.data(), 3, 40 * 3, -1, 1, 75, 0, 4, noise, gain); },
+    expectMemoryException([&] { as<DeJpegSharpenFn>(raw)(0, img.data(), 3, 40 * 3, -1, 1, 75, 0, 4, noise, gain); },
                           "deJpeg_Sharpen width -1 raises MemoryException");
     check(img == before, "deJpeg_Sharpen leaves the buffer unchanged when it raises");
 }
@@ -130,19 +131,12 @@ void exerciseDeJpegSharpen(HMODULE lib) {
 void exercisePmYuv(HMODULE lib) {
     FARPROC raw = resolve(lib, "pmYUVEdgeRGB", 3);
     if (raw == nullptr) return;
-    auto fn = as<PmYuvFn>(raw);
     std::vector<uint8_t> img = gradientImage(32, 24);
-    std::vector<uint8_t> typed = img;
-    check(callExport(raw, 112, 0, static_cast<void*>(img.data()), 32 * 3, 32, 24, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0,
-                     1, -1, 1.0, 1.0, 0.02, 0)
-                  .result == 1,
-          "pmYUVEdgeRGB returns 1");
-    check(fn(0, typed.data(), 32 * 3, 32, 24, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0, 1, -1, 1.0, 1.0, 0.02, 0) == 1 &&
-              typed == img,
-          "pmYUVEdgeRGB through a __cdecl pointer gives the same samples");
+    callBothWays<PmYuvFn>(raw, 112, 1, "pmYUVEdgeRGB returns 1", img, 32 * 3, 32, 24, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0,
+                          1.0, 1, -1, 1.0, 1.0, 0.02, 0);
     std::vector<uint8_t> before = img;
     expectMemoryException(
-        [&] { fn(0, img.data(), 32 * 3, -1, 1, 1, 0.01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); },
+        [&] { as<PmYuvFn>(raw)(0, img.data(), 32 * 3, -1, 1, 1, 0.01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); },
         "pmYUVEdgeRGB width -1 raises MemoryException");
     check(img == before, "pmYUVEdgeRGB leaves the buffer unchanged when it raises");
 }
