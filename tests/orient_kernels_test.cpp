@@ -11,6 +11,9 @@
 
 namespace {
 
+// M_PI is POSIX, not standard C++; the same double value.
+constexpr double kPi = 3.14159265358979323846;
+
 // One kernel of a set, read as K[r][c].
 struct Kern {
     const float* v;
@@ -42,7 +45,7 @@ std::pair<int, int> argmax(const Kern& k) {
 // direction phi (radians from the row direction toward row 0): cosine phase
 // for even kernels, sine phase for odd ones.
 double gratingResponse(const Kern& k, bool isOdd, double phi) {
-    const double omega = M_PI / 2.0;
+    const double omega = kPi / 2.0;
     const int a = k.n / 2;
     double s = 0.0;
     for (int r = 0; r < k.n; ++r) {
@@ -63,7 +66,7 @@ std::pair<int, int> tunedDirections(const OrientKernelSet& set, int k) {
     double oddMax = -1.0;
     double energyMax = -1.0;
     for (int j = 0; j < 32; ++j) {
-        const double phi = j * M_PI / 16.0;
+        const double phi = j * kPi / 16.0;
         const double o = gratingResponse(odd(set, k), true, phi);
         const double energy = std::fabs(gratingResponse(even(set, k), false, phi)) + std::fabs(o);
         if (o > oddMax) oddMax = o, bestOdd = j;
