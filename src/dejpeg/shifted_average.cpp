@@ -1,82 +1,273 @@
+// Shifted re-compression averaging (see shifted_average.h).
 #include "dejpeg/shifted_average.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "dejpeg/jp2_cycle.h"
 #include "dejpeg/jpeg_cycle.h"
-#include "frame/primitives.h"
+#include "frame/prim_arith.h"
 
 namespace {
+
+// Replicated pixels on each side of the padded working copy: the largest
+// distance from the image to a trial canvas's far edge.
+constexpr int kPad = 8;
 
 std::ptrdiff_t sampleIndex(const SampleBuffer& b, int x, int y, int c) {
     return static_cast<std::ptrdiff_t>(y) * b.rowStride + static_cast<std::ptrdiff_t>(x) * b.pixelStep + c;
 }
 
-void readWorkingCopy(const SampleBuffer& in, ImgPlane8u3& working) {
-    if (in.width <= 0) return;  // no samples, however many rows
-    for (int y = 0; y < in.height; ++y) {
-        uint8_t* dst = working.row(y);
-        for (int x = 0; x < in.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const std::ptrdiff_t i = sampleIndex(in, x, y, c);
-                if (in.is16 != 0) {
-                    const unsigned v = static_cast<const uint16_t*>(in.image)[i];
-                    dst[3 * x + c] = static_cast<uint8_t>(std::min(v >> 7, 255u));
-                } else {
-                    dst[3 * x + c] = static_cast<const uint8_t*>(in.image)[i];
-                }
+// Row y of the image as 8-bit samples: 16-bit samples v become
+// min(v >> 7, 255).
+void readRow(const SampleBuffer& in, int y, uint8_t* dst) {
+    for (int x = 0; x < in.width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+            const std::ptrdiff_t i = sampleIndex(in, x, y, c);
+            if (in.is16 != 0) {
+                const unsigned v = static_cast<const uint16_t*>(in.image)[i];
+                dst[3 * x + c] = static_cast<uint8_t>(std::min(v >> 7, 255u));
+            } else {
+                dst[3 * x + c] = static_cast<const uint8_t*>(in.image)[i];
             }
         }
     }
 }
 
-// Steps 1 to 3 without the stream buffer: the working copy read from the
-// caller's samples, the zeroed accumulator, the trial plane and the canvas.
-void prepareAveraging(const SampleBuffer& in, AveragingPlanes& p) {
-    planeAlloc8u3(p.working, in.width, in.height);
-    readWorkingCopy(in, p.working);
-    planeAlloc32f3(p.accumulator, in.width, in.height);
-    planeAlloc32f3(p.trial, in.width, in.height);
-    const float zero[3] = {0.0f, 0.0f, 0.0f};
-    ippiSet_32f_C3R(zero, p.accumulator.data, p.accumulator.step, {in.width, in.height});
-    // A canvas side past the 32-bit range (an empty image of enormous width
-    // or height) cannot be allocated, like any other plane too large.
-    if (in.width > INT32_MAX - 8 || in.height > INT32_MAX - 8) throw MemoryException();
-    planeAlloc8u3(p.canvas, in.width + 8, in.height + 8);
+// The working copy in the middle of the padded plane, every border pixel a
+// copy of the nearest edge pixel, every corner block a copy of the corner.
+void readPadded(const SampleBuffer& in, ImgPlane8u3& padded) {
+    const int w = in.width;
+    const int h = in.height;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* image = padded.at(kPad, kPad + y);
+        readRow(in, y, image);
+        for (int x = 0; x < kPad; ++x) {
+            std::memcpy(padded.at(x, kPad + y), image, 3);
+            std::memcpy(padded.at(kPad + w + x, kPad + y), image + 3 * (w - 1), 3);
+        }
+    }
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(w + 2 * kPad);
+    for (int y = 0; y < kPad; ++y) {
+        std::memcpy(padded.row(y), padded.row(kPad), rowBytes);
+        std::memcpy(padded.row(kPad + h + y), padded.row(kPad + h - 1), rowBytes);
+    }
 }
 
-// The stream buffer holds the canvas's byte size.
-bool allocateStreamBuffer(const AveragingPlanes& p, StreamBuffer& buffer) {
-    return buffer.allocate(static_cast<int64_t>(p.canvas.step) * p.canvas.height);
+// Byte size of the canvas a trial codes: (w + 8) x (h + 8) 8-bit pixels, the
+// row step rounded up to 32. Raises MemoryException where no plane of that
+// size could exist (a side or a byte size past the 32-bit range, a negative
+// side of a nonzero area), as the canvas's allocation would.
+int64_t canvasBytes(int w, int h) {
+    if (w > INT32_MAX - 8 || h > INT32_MAX - 8) throw MemoryException();
+    const int64_t cw = static_cast<int64_t>(w) + 8;
+    const int64_t ch = static_cast<int64_t>(h) + 8;
+    if (cw * ch == 0) return 0;
+    const int64_t step = (3 * cw + 31) / 32 * 32;
+    if (cw < 0 || ch < 0 || step > INT32_MAX || step * ch > INT32_MAX) throw MemoryException();
+    return step * ch;
 }
 
-// Places, codes, reads back and sums every trial; returns the trial count.
-int runTrials(AveragingPlanes& p, const StreamBuffer& buffer, const TrialSettings& s) {
-    const int w = p.working.width;
-    const int h = p.working.height;
+// Allocates the planes in their order, zeroes the sums and reads the image.
+void prepare(const SampleBuffer& in, const TrialSettings& s, AveragingPlanes& p) {
+    const int w = in.width;
+    const int h = in.height;
+    planeAlloc16s3(p.sums, w, h);
+    for (int y = 0; y < p.sums.height && p.sums.data != nullptr; ++y) {
+        std::memset(p.sums.row(y), 0, 6 * static_cast<std::size_t>(w));
+    }
+    if (w <= 0 || h <= 0) return;  // nothing to pad or to code
+    planeAlloc8u3(p.padded, w + 2 * kPad, h + 2 * kPad);
+    readPadded(in, p.padded);
+    if (s.codec == TrialCodec::Jpeg) planeAlloc8u3(p.batch, w + 8, kTrialsSideBySide * kDecodedBatchRows);
+}
+
+void addRow(int16_t* sum, const uint8_t* src, int n) {
+    for (int i = 0; i < n; ++i) sum[i] = static_cast<int16_t>(sum[i] + src[i]);
+}
+
+// Working-copy row y: the placed image's row in every trial window.
+const uint8_t* placedRow(const AveragingPlanes& p, int y) { return p.padded.at(kPad, kPad + y); }
+
+// ---- JPEG trials of one dy, side by side
+
+struct GroupTrial {
+    JpegTrip trip;
+    int left = 0;         // the window's first canvas column: dx + 4
+    int decoded = 0;      // canvas rows decoded so far
+    bool decoding = false;
+};
+
+struct JpegGroup {
+    JpegGroup(AveragingPlanes& planes, const StreamBuffer& buffer, const TrialSettings& settings, int offsetY)
+        : p(planes), stream(buffer), s(settings), dy(offsetY) {}
+
+    AveragingPlanes& p;
+    const StreamBuffer& stream;
+    const TrialSettings& s;
+    int dy;
+    int count = 0;    // trials waiting to be decoded
+    int used = 0;     // stream bytes they take
+    int largest = 0;  // the longest stream so far
+    GroupTrial trials[kTrialsSideBySide];
+};
+
+// Decodes the group's trials batch by batch and adds them to the sums: for
+// each canvas row of the window, the decoded row of every trial that reached
+// it, the placed row of every trial that failed before it. Rows below the
+// window are not decoded.
+void runGroup(JpegGroup& g) {
+    if (g.count == 0) return;
+    AveragingPlanes& p = g.p;
+    const int w = p.sums.width;
+    const int top = g.dy + 4;
+    const int end = top + p.sums.height;
+    for (int r = 0; r < end; r += kDecodedBatchRows) {
+        for (int k = 0; k < g.count; ++k) {
+            GroupTrial& t = g.trials[k];
+            if (!t.decoding) continue;
+            t.decoding = t.trip.decodeRows();
+            t.decoded = t.trip.decodedRows();
+        }
+        const int last = std::min(r + kDecodedBatchRows, end);
+        for (int c = std::max(r, top); c < last; ++c) {
+            int16_t* sum = p.sums.row(c - top);
+            for (int k = 0; k < g.count; ++k) {
+                const GroupTrial& t = g.trials[k];
+                const uint8_t* src = c < t.decoded ? p.batch.at(t.left, kDecodedBatchRows * k + c % kDecodedBatchRows)
+                                                   : placedRow(p, c - top);
+                addRow(sum, src, 3 * w);
+            }
+        }
+    }
+    for (int k = 0; k < g.count; ++k) g.trials[k].trip.release();
+    g.count = 0;
+    g.used = 0;
+}
+
+// Codes trial dx into the stream buffer behind the group's streams.
+int encodeBehind(JpegGroup& g, int dx) {
+    const AveragingPlanes& p = g.p;
+    return g.trials[g.count].trip.encode(p.padded.at(4 - dx, 4 - g.dy), p.padded.step, p.sums.width + 8,
+                                         p.sums.height + 8, g.stream.data() + g.used, g.stream.capacity() - g.used,
+                                         g.s.colourFlag, g.s.selector, g.s.quality);
+}
+
+// Adds trial dx to the group: its stream coded and its decoding started. A
+// stream that needs more room than is left behind the others is coded again
+// once they are done, into the whole buffer, as the trial alone would be; a
+// group whose next stream would hardly fit is run first.
+void addTrial(JpegGroup& g, int dx) {
+    const int room = g.stream.capacity() - g.used;
+    if (g.count == kTrialsSideBySide || (g.count > 0 && room / 2 < g.largest)) runGroup(g);
+    int length = encodeBehind(g, dx);
+    if (length == kIjlBufferTooSmall && g.used > 0) {
+        runGroup(g);
+        length = encodeBehind(g, dx);
+    }
+    const int k = g.count++;
+    GroupTrial& t = g.trials[k];
+    t.left = dx + 4;
+    t.decoded = 0;
+    t.decoding = false;
+    if (length < 0) return;  // failed before decoding: the placed image
+    AveragingPlanes& p = g.p;
+    t.decoding = t.trip.startDecoding(g.stream.data() + g.used, g.stream.capacity() - g.used, g.s.colourFlag,
+                                      p.batch.row(kDecodedBatchRows * k), p.batch.step, p.sums.width + 8,
+                                      p.sums.height + 8, kDecodedBatchRows);
+    g.used += length;
+    g.largest = std::max(g.largest, length);
+}
+
+// ---- JPEG 2000 trials, one after another
+
+// One trial's window of the canvas (its top-left canvas pixel is the offset
+// plus 4) and how far the decoded rows have reached.
+struct TrialWindow {
+    AveragingPlanes* p;
+    int left;
+    int top;
+    int nextRow;  // first canvas row the cycle has not handed over
+};
+
+// Adds the placed image for canvas rows from .. to - 1 inside the window.
+void addPlacedRows(const TrialWindow& t, int from, int to) {
+    const int first = std::max(from - t.top, 0);
+    const int last = std::min(to - t.top, t.p->sums.height);
+    for (int y = first; y < last; ++y) addRow(t.p->sums.row(y), placedRow(*t.p, y), 3 * t.p->sums.width);
+}
+
+// The cycle's sink: adds the window's part of each decoded row, and the
+// placed image for window pixels past the decoded width.
+bool takeRows(void* context, int first, int count, const uint8_t* rows, int rowStep, int pixels) {
+    TrialWindow& t = *static_cast<TrialWindow*>(context);
+    const int w = t.p->sums.width;
+    const int h = t.p->sums.height;
+    const int decoded = std::min(std::max(pixels - t.left, 0), w);
+    addPlacedRows(t, t.nextRow, first);  // rows skipped over, if any
+    for (int k = 0; k < count; ++k) {
+        const int y = first + k - t.top;
+        if (y < 0 || y >= h) continue;
+        int16_t* sum = t.p->sums.row(y);
+        addRow(sum, rows + static_cast<std::ptrdiff_t>(rowStep) * k + 3 * t.left, 3 * decoded);
+        addRow(sum + 3 * decoded, placedRow(*t.p, y) + 3 * decoded, 3 * (w - decoded));
+    }
+    t.nextRow = std::max(t.nextRow, first + count);
+    return true;
+}
+
+void runJp2Trial(AveragingPlanes& p, int dx, int dy, int quality) {
+    TrialWindow t{&p, dx + 4, dy + 4, 0};
+    jp2RoundTripRows(p.padded.at(4 - dx, 4 - dy), p.padded.step, p.sums.width + 8, p.sums.height + 8, quality,
+                     RowSink{takeRows, &t});
+    addPlacedRows(t, t.nextRow, t.top + p.sums.height);  // rows the cycle did not yield
+}
+
+// Runs every trial into the sums; returns the trial count.
+int runTrials(AveragingPlanes& p, const StreamBuffer& stream, const TrialSettings& s) {
     // An image without pixels never fills the canvas; its trials are counted
     // but the codec is not run on a canvas that holds nothing.
-    const bool hasPixels = w > 0 && h > 0;
+    const bool hasPixels = p.sums.width > 0 && p.sums.height > 0;
     int count = 0;
     for (int dy = -4; dy < 4; dy += s.shiftStep) {
+        JpegGroup group{p, stream, s, dy};
         for (int dx = -4; dx < 4; dx += s.shiftStep) {
-            if (hasPixels) {
-                ippiCopyReplicateBorder_8u_C3R(p.working.data, p.working.step, {w, h}, p.canvas.data,
-                                               p.canvas.step, {w + 8, h + 8}, dy + 4, dx + 4);
-                if (s.codec == TrialCodec::Jpeg) {
-                    jpegRoundTrip(p.canvas.data, p.canvas.step, w + 8, h + 8, buffer.data(), buffer.capacity(),
-                                  s.colourFlag, s.selector, s.quality);
-                } else {
-                    jp2RoundTrip(p.canvas.data, p.canvas.step, w + 8, h + 8, s.quality);
-                }
-                ippiConvert_8u32f_C3R(p.canvas.at(dx + 4, dy + 4), p.canvas.step, p.trial.data, p.trial.step, {w, h});
-                ippiAdd_32f_C3IR(p.trial.data, p.trial.step, p.accumulator.data, p.accumulator.step, {w, h});
-            }
+            if (hasPixels && s.codec == TrialCodec::Jpeg) addTrial(group, dx);
+            if (hasPixels && s.codec == TrialCodec::Jpeg2000) runJp2Trial(p, dx, dy, s.quality);
             ++count;
         }
+        runGroup(group);
     }
     return count;
+}
+
+// Clamped, truncated sample: 0 below 0 and for NaN, the maximum above it.
+int sampleOf(float v, float maxValue) {
+    if (v > maxValue) return static_cast<int>(maxValue);
+    if (v >= 0.0f) return static_cast<int>(v);
+    return 0;
+}
+
+// Stores sampleOf(valueOf(element)) for every sample of the plane.
+template <typename ValueOf>
+void storeSamples(const ImgPlane16s3& plane, const SampleBuffer& out, ValueOf valueOf) {
+    const float maxValue = out.is16 != 0 ? 32767.0f : 255.0f;
+    if (out.width <= 0) return;  // no samples, however many rows
+    for (int y = 0; y < out.height; ++y) {
+        const int16_t* src = plane.row(y);
+        for (int x = 0; x < out.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int sample = sampleOf(valueOf(src[3 * x + c]), maxValue);
+                const std::ptrdiff_t i = sampleIndex(out, x, y, c);
+                if (out.is16 != 0) {
+                    static_cast<uint16_t*>(out.image)[i] = static_cast<uint16_t>(sample);
+                } else {
+                    static_cast<uint8_t*>(out.image)[i] = static_cast<uint8_t>(sample);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -110,39 +301,29 @@ bool StreamBuffer::allocate(int64_t bytes) {
 
 int averageShiftedTrials(const SampleBuffer& in, const TrialSettings& settings, AveragingPlanes& planes,
                          StreamBuffer& stream) {
-    prepareAveraging(in, planes);
-    if (!allocateStreamBuffer(planes, stream)) return 0;
+    const int64_t streamBytes = canvasBytes(in.width, in.height);
+    prepare(in, settings, planes);
+    if (!stream.allocate(streamBytes)) return 0;
     return runTrials(planes, stream, settings);
 }
 
-void scaleAverage(ImgPlane32f3& accumulator, int count, bool is16) {
-    const float s = static_cast<float>((is16 ? 128.0 : 1.0) / static_cast<double>(count));
-    const float scale[3] = {s, s, s};
-    ippiMulC_32f_C3IR(scale, accumulator.data, accumulator.step, {accumulator.width, accumulator.height});
+float averageScale(int count, bool is16) {
+    return static_cast<float>((is16 ? 128.0 : 1.0) / static_cast<double>(count));
 }
 
-void writeBack(const ImgPlane32f3& accumulator, const SampleBuffer& out) {
-    const float maxValue = out.is16 != 0 ? 32767.0f : 255.0f;
-    if (out.width <= 0) return;  // no samples, however many rows
-    for (int y = 0; y < out.height; ++y) {
-        const float* src = accumulator.row(y);
-        for (int x = 0; x < out.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const float v = src[3 * x + c];
-                // Below 0 and NaN give 0; above the maximum the maximum; else truncation.
-                int sample = 0;
-                if (v > maxValue) {
-                    sample = static_cast<int>(maxValue);
-                } else if (v >= 0.0f) {
-                    sample = static_cast<int>(v);
-                }
-                const std::ptrdiff_t i = sampleIndex(out, x, y, c);
-                if (out.is16 != 0) {
-                    static_cast<uint16_t*>(out.image)[i] = static_cast<uint16_t>(sample);
-                } else {
-                    static_cast<uint8_t*>(out.image)[i] = static_cast<uint8_t>(sample);
-                }
-            }
-        }
+void writeAverage(const ImgPlane16s3& sums, int count, const SampleBuffer& out) {
+    const float s = averageScale(count, out.is16 != 0);
+    storeSamples(sums, out, [s](int16_t sum) { return static_cast<float>(sum) * s; });
+}
+
+void roundAverage(ImgPlane16s3& sums, int count, bool is16) {
+    const float s = averageScale(count, is16);
+    for (int y = 0; y < sums.height && sums.data != nullptr; ++y) {
+        int16_t* row = sums.row(y);
+        for (int i = 0; i < 3 * sums.width; ++i) row[i] = prim::toInt16(static_cast<float>(row[i]) * s);
     }
+}
+
+void writeWhole(const ImgPlane16s3& values, const SampleBuffer& out) {
+    storeSamples(values, out, [](int16_t v) { return static_cast<float>(v); });
 }
