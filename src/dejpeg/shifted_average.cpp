@@ -15,23 +15,36 @@ namespace {
 // distance from the image to a trial canvas's far edge.
 constexpr int kPad = 8;
 
-std::ptrdiff_t sampleIndex(const SampleBuffer& b, int x, int y, int c) {
-    return static_cast<std::ptrdiff_t>(y) * b.rowStride + static_cast<std::ptrdiff_t>(x) * b.pixelStep + c;
+// First sample of row y of the caller's buffer.
+template <typename Sample>
+Sample* sampleRow(const SampleBuffer& b, int y) {
+    return static_cast<Sample*>(b.image) + static_cast<std::ptrdiff_t>(y) * b.rowStride;
 }
 
-// Row y of the image as 8-bit samples: 16-bit samples v become
-// min(v >> 7, 255).
-void readRow(const SampleBuffer& in, int y, uint8_t* dst) {
+// 8-bit value of a caller's sample: 16-bit samples v become min(v >> 7, 255).
+inline uint8_t eightBit(uint8_t v) { return v; }
+inline uint8_t eightBit(uint16_t v) { return static_cast<uint8_t>(std::min(v >> 7, 255)); }
+
+// Row y of the image as 8-bit samples. Pixels packed three samples apart
+// form one run of samples, which the compiler turns into vector code.
+template <typename Sample>
+void readRowOf(const SampleBuffer& in, int y, uint8_t* dst) {
+    const Sample* src = sampleRow<const Sample>(in, y);
+    if (in.pixelStep == 3) {
+        for (int i = 0; i < 3 * in.width; ++i) dst[i] = eightBit(src[i]);
+        return;
+    }
     for (int x = 0; x < in.width; ++x) {
-        for (int c = 0; c < 3; ++c) {
-            const std::ptrdiff_t i = sampleIndex(in, x, y, c);
-            if (in.is16 != 0) {
-                const unsigned v = static_cast<const uint16_t*>(in.image)[i];
-                dst[3 * x + c] = static_cast<uint8_t>(std::min(v >> 7, 255u));
-            } else {
-                dst[3 * x + c] = static_cast<const uint8_t*>(in.image)[i];
-            }
-        }
+        const Sample* px = src + static_cast<std::ptrdiff_t>(x) * in.pixelStep;
+        for (int c = 0; c < 3; ++c) dst[3 * x + c] = eightBit(px[c]);
+    }
+}
+
+void readRow(const SampleBuffer& in, int y, uint8_t* dst) {
+    if (in.is16 != 0) {
+        readRowOf<uint16_t>(in, y, dst);
+    } else {
+        readRowOf<uint8_t>(in, y, dst);
     }
 }
 
@@ -87,10 +100,41 @@ void addRow(int16_t* sum, const uint8_t* src, int n) {
     for (int i = 0; i < n; ++i) sum[i] = static_cast<int16_t>(sum[i] + src[i]);
 }
 
+// sum[i] += src[0][i] + ... + src[count - 1][i], a block of samples at a
+// time, so that each block of sums is read and written once.
+void addRows(int16_t* sum, const uint8_t* const* src, int count, int n) {
+    constexpr int kBlock = 64;
+    for (int i = 0; i < n; i += kBlock) {
+        const int m = std::min(kBlock, n - i);
+        if (m < kBlock) {
+            for (int k = 0; k < count; ++k) addRow(sum + i, src[k] + i, m);
+            continue;
+        }
+        int16_t block[kBlock];
+        for (int j = 0; j < kBlock; ++j) block[j] = sum[i + j];
+        for (int k = 0; k < count; ++k) {
+            const uint8_t* s = src[k] + i;
+            for (int j = 0; j < kBlock; ++j) block[j] = static_cast<int16_t>(block[j] + s[j]);
+        }
+        for (int j = 0; j < kBlock; ++j) sum[i + j] = block[j];
+    }
+}
+
 // Working-copy row y: the placed image's row in every trial window.
 const uint8_t* placedRow(const AveragingPlanes& p, int y) { return p.padded.at(kPad, kPad + y); }
 
 // ---- JPEG trials of one dy, side by side
+
+// Asks for count rows of the sums from row first on (as far as they exist)
+// to be brought into cache, for writing.
+void prefetchRows(const ImgPlane16s3& sums, int first, int count) {
+    const int last = std::min(first + count, sums.height);
+    const std::size_t bytes = 6 * static_cast<std::size_t>(sums.width);
+    for (int y = std::max(first, 0); y < last; ++y) {
+        const char* row = reinterpret_cast<const char*>(sums.row(y));
+        for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(row + i, 1, 2);
+    }
+}
 
 struct GroupTrial {
     JpegTrip trip;
@@ -124,21 +168,25 @@ void runGroup(JpegGroup& g) {
     const int top = g.dy + 4;
     const int end = top + p.sums.height;
     for (int r = 0; r < end; r += kDecodedBatchRows) {
+        const int last = std::min(r + kDecodedBatchRows, end);
+        const int rows = std::max(last - std::max(r, top), 0);
         for (int k = 0; k < g.count; ++k) {
+            // While the decoders work, a share of the batch's sums rows is
+            // brought into cache for the additions below.
+            prefetchRows(p.sums, std::max(r, top) - top + rows * k / g.count, rows / g.count + 1);
             GroupTrial& t = g.trials[k];
             if (!t.decoding) continue;
             t.decoding = t.trip.decodeRows();
             t.decoded = t.trip.decodedRows();
         }
-        const int last = std::min(r + kDecodedBatchRows, end);
         for (int c = std::max(r, top); c < last; ++c) {
-            int16_t* sum = p.sums.row(c - top);
+            const uint8_t* src[kTrialsSideBySide];
             for (int k = 0; k < g.count; ++k) {
                 const GroupTrial& t = g.trials[k];
-                const uint8_t* src = c < t.decoded ? p.batch.at(t.left, kDecodedBatchRows * k + c % kDecodedBatchRows)
-                                                   : placedRow(p, c - top);
-                addRow(sum, src, 3 * w);
+                src[k] = c < t.decoded ? p.batch.at(t.left, kDecodedBatchRows * k + c % kDecodedBatchRows)
+                                       : placedRow(p, c - top);
             }
+            addRows(p.sums.row(c - top), src, g.count, 3 * w);
         }
     }
     for (int k = 0; k < g.count; ++k) g.trials[k].trip.release();
@@ -243,30 +291,37 @@ int runTrials(AveragingPlanes& p, const StreamBuffer& stream, const TrialSetting
 }
 
 // Clamped, truncated sample: 0 below 0 and for NaN, the maximum above it.
+// Written as selects so that whole rows become vector code.
 int sampleOf(float v, float maxValue) {
-    if (v > maxValue) return static_cast<int>(maxValue);
-    if (v >= 0.0f) return static_cast<int>(v);
-    return 0;
+    const float clamped = v > maxValue ? maxValue : (v >= 0.0f ? v : 0.0f);
+    return static_cast<int>(clamped);
 }
 
-// Stores sampleOf(valueOf(element)) for every sample of the plane.
-template <typename ValueOf>
-void storeSamples(const ImgPlane16s3& plane, const SampleBuffer& out, ValueOf valueOf) {
-    const float maxValue = out.is16 != 0 ? 32767.0f : 255.0f;
-    if (out.width <= 0) return;  // no samples, however many rows
+// Stores sampleOf(valueOf(element)) for every sample of the plane, packed
+// pixels as one run of samples.
+template <typename Sample, typename ValueOf>
+void storeRows(const ImgPlane16s3& plane, const SampleBuffer& out, float maxValue, ValueOf valueOf) {
     for (int y = 0; y < out.height; ++y) {
         const int16_t* src = plane.row(y);
-        for (int x = 0; x < out.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const int sample = sampleOf(valueOf(src[3 * x + c]), maxValue);
-                const std::ptrdiff_t i = sampleIndex(out, x, y, c);
-                if (out.is16 != 0) {
-                    static_cast<uint16_t*>(out.image)[i] = static_cast<uint16_t>(sample);
-                } else {
-                    static_cast<uint8_t*>(out.image)[i] = static_cast<uint8_t>(sample);
-                }
-            }
+        Sample* dst = sampleRow<Sample>(out, y);
+        if (out.pixelStep == 3) {
+            for (int i = 0; i < 3 * out.width; ++i) dst[i] = static_cast<Sample>(sampleOf(valueOf(src[i]), maxValue));
+            continue;
         }
+        for (int x = 0; x < out.width; ++x) {
+            Sample* px = dst + static_cast<std::ptrdiff_t>(x) * out.pixelStep;
+            for (int c = 0; c < 3; ++c) px[c] = static_cast<Sample>(sampleOf(valueOf(src[3 * x + c]), maxValue));
+        }
+    }
+}
+
+template <typename ValueOf>
+void storeSamples(const ImgPlane16s3& plane, const SampleBuffer& out, ValueOf valueOf) {
+    if (out.width <= 0) return;  // no samples, however many rows
+    if (out.is16 != 0) {
+        storeRows<uint16_t>(plane, out, 32767.0f, valueOf);
+    } else {
+        storeRows<uint8_t>(plane, out, 255.0f, valueOf);
     }
 }
 
