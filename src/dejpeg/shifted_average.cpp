@@ -29,13 +29,16 @@ inline uint8_t eightBit(uint16_t v) { return static_cast<uint8_t>(std::min(v >> 
 // form one run of samples, which the compiler turns into vector code.
 template <typename Sample>
 void readRowOf(const SampleBuffer& in, int y, uint8_t* dst) {
+    // Held in locals: the byte stores below could otherwise alias `in`.
     const Sample* src = sampleRow<const Sample>(in, y);
-    if (in.pixelStep == 3) {
-        for (int i = 0; i < 3 * in.width; ++i) dst[i] = eightBit(src[i]);
+    const int width = in.width;
+    const std::ptrdiff_t pixelStep = in.pixelStep;
+    if (pixelStep == 3) {
+        for (int i = 0; i < 3 * width; ++i) dst[i] = eightBit(src[i]);
         return;
     }
-    for (int x = 0; x < in.width; ++x) {
-        const Sample* px = src + static_cast<std::ptrdiff_t>(x) * in.pixelStep;
+    for (int x = 0; x < width; ++x) {
+        const Sample* px = src + x * pixelStep;
         for (int c = 0; c < 3; ++c) dst[3 * x + c] = eightBit(px[c]);
     }
 }
@@ -100,24 +103,16 @@ void addRow(int16_t* sum, const uint8_t* src, int n) {
     for (int i = 0; i < n; ++i) sum[i] = static_cast<int16_t>(sum[i] + src[i]);
 }
 
-// sum[i] += src[0][i] + ... + src[count - 1][i], a block of samples at a
-// time, so that each block of sums is read and written once.
+// sum[i] += a[i] + b[i] + c[i] + d[i]: four trials per pass over the sums.
+void addRow4(int16_t* sum, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int n) {
+    for (int i = 0; i < n; ++i) sum[i] = static_cast<int16_t>(sum[i] + ((a[i] + b[i]) + (c[i] + d[i])));
+}
+
+// sum[i] += src[0][i] + ... + src[count - 1][i], four sources per pass.
 void addRows(int16_t* sum, const uint8_t* const* src, int count, int n) {
-    constexpr int kBlock = 64;
-    for (int i = 0; i < n; i += kBlock) {
-        const int m = std::min(kBlock, n - i);
-        if (m < kBlock) {
-            for (int k = 0; k < count; ++k) addRow(sum + i, src[k] + i, m);
-            continue;
-        }
-        int16_t block[kBlock];
-        for (int j = 0; j < kBlock; ++j) block[j] = sum[i + j];
-        for (int k = 0; k < count; ++k) {
-            const uint8_t* s = src[k] + i;
-            for (int j = 0; j < kBlock; ++j) block[j] = static_cast<int16_t>(block[j] + s[j]);
-        }
-        for (int j = 0; j < kBlock; ++j) sum[i + j] = block[j];
-    }
+    int k = 0;
+    for (; k + 4 <= count; k += 4) addRow4(sum, src[k], src[k + 1], src[k + 2], src[k + 3], n);
+    for (; k < count; ++k) addRow(sum, src[k], n);
 }
 
 // Working-copy row y: the placed image's row in every trial window.
@@ -301,15 +296,19 @@ int sampleOf(float v, float maxValue) {
 // pixels as one run of samples.
 template <typename Sample, typename ValueOf>
 void storeRows(const ImgPlane16s3& plane, const SampleBuffer& out, float maxValue, ValueOf valueOf) {
-    for (int y = 0; y < out.height; ++y) {
+    // Held in locals: the sample stores below could otherwise alias `out`.
+    const int width = out.width;
+    const int height = out.height;
+    const std::ptrdiff_t pixelStep = out.pixelStep;
+    for (int y = 0; y < height; ++y) {
         const int16_t* src = plane.row(y);
         Sample* dst = sampleRow<Sample>(out, y);
-        if (out.pixelStep == 3) {
-            for (int i = 0; i < 3 * out.width; ++i) dst[i] = static_cast<Sample>(sampleOf(valueOf(src[i]), maxValue));
+        if (pixelStep == 3) {
+            for (int i = 0; i < 3 * width; ++i) dst[i] = static_cast<Sample>(sampleOf(valueOf(src[i]), maxValue));
             continue;
         }
-        for (int x = 0; x < out.width; ++x) {
-            Sample* px = dst + static_cast<std::ptrdiff_t>(x) * out.pixelStep;
+        for (int x = 0; x < width; ++x) {
+            Sample* px = dst + x * pixelStep;
             for (int c = 0; c < 3; ++c) px[c] = static_cast<Sample>(sampleOf(valueOf(src[3 * x + c]), maxValue));
         }
     }
