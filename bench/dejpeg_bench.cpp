@@ -173,6 +173,6 @@ void BM_TrialLoopAgainstBareCodec(benchmark::State& state) {
     state.counters["deJpeg/bare_med"] = median(ratioPlain);
     state.counters["stage/bare_med"] = median(ratioStage);
 }
-BENCHMARK(BM_TrialLoopAgainstBareCodec)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TrialLoopAgainstBareCodec)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace

@@ -286,10 +286,11 @@ int runTrials(AveragingPlanes& p, const StreamBuffer& stream, const TrialSetting
 }
 
 // Clamped, truncated sample: 0 below 0 and for NaN, the maximum above it.
-// Written as selects so that whole rows become vector code.
+// Written as the two selects that processors have as maximum and minimum
+// instructions (with their NaN rule), so that whole rows become vector code.
 int sampleOf(float v, float maxValue) {
-    const float clamped = v > maxValue ? maxValue : (v >= 0.0f ? v : 0.0f);
-    return static_cast<int>(clamped);
+    const float low = v > 0.0f ? v : 0.0f;
+    return static_cast<int>(low < maxValue ? low : maxValue);
 }
 
 // Stores sampleOf(valueOf(element)) for every sample of the plane, packed
