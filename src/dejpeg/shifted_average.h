@@ -16,17 +16,11 @@
 // single precision only once, when scaled. Every trial canvas is a window of
 // one copy of the image padded by 8 replicated pixels on each side: the
 // canvas of offset (dx, dy) is the padded copy from pixel (4 - dx, 4 - dy) on,
-// which the codec reads in place. The decoded rows never form a canvas. The
-// JPEG trials of one dy run side by side: their streams lie one after another
-// in the stream buffer (a stream that does not fit behind the others is coded
-// again at the buffer's start once they are done, so each still has the whole
-// capacity), and their decoders advance one batch of 16 rows at a time, each
-// into its own rows of the batch plane, from where the batch is added to the
-// sums while those rows of the sums are in cache. The JPEG 2000 trials run
-// one after another, their decoded rows added as the cycle hands them over.
-// A trial whose cycle fails contributes the canvas as the cycle left it: the
-// rows decoded before the failure, and the placed image (the working copy)
-// for every row after them.
+// which the codec reads in place. The decoded rows never form a canvas: they
+// are added into the sums a batch at a time, the JPEG trials of one dy side
+// by side (trial_rows.h). A trial whose cycle fails contributes the canvas as
+// the cycle left it: the rows decoded before the failure, and the placed
+// image (the working copy) for every row after them.
 //
 // Work of one call, in allocation order:
 //   sums     16-bit, three channels, width x height       6 bytes a pixel
@@ -38,7 +32,9 @@
 //            either codec
 // An image without pixels gets only the stream block: there is nothing to
 // pad or to code, but the canvas it would have had must still be a valid
-// plane size.
+// plane size. The stream block is freed before the write-back; the sharpening
+// of deJpeg_Sharpen rounds the sums in place, so they serve as its integer
+// plane, and adds one 16-bit channel plane of its own.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +68,10 @@ TrialSettings trialSettingsFrom(int quality, int mode, int shiftStep, TrialCodec
 
 // Number of trials for a shiftStep of at least 1: ceil(8 / shiftStep) squared.
 int trialCount(int shiftStep);
+
+// Replicated pixels on each side of the padded working copy: the largest
+// distance from the image to a trial canvas's far edge.
+constexpr int kPadding = 8;
 
 // Decoded JPEG rows per batch: one 16-row MCU row, the most the codec
 // delivers in one call; and the most trials that run side by side (one dy).
