@@ -499,7 +499,8 @@ TEST(JpegTrip, BatchesGiveTheInPlaceRows) {
     };
     for (Case c : {Case{1, 2, 16}, Case{1, 2, 5}, Case{1, 1, 8}, Case{1, 0, 1}, Case{0, 2, 16}, Case{0, 0, 3},
                    Case{1, 2, 0}}) {
-        SCOPED_TRACE(testing::Message() << "colour " << c.colourFlag << " selector " << c.selector << " batch " << c.batch);
+        SCOPED_TRACE(testing::Message() << "colour " << c.colourFlag << " selector " << c.selector << " batch "
+                                        << c.batch);
         const int w = 45, h = 37;
         Canvas original(w, h, 4);
         codectest::fillNoise(original, 21);

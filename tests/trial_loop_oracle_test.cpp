@@ -34,16 +34,20 @@ struct OracleCase {
 void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
 
 // The caller's buffer: rows of |pixelStep| x width samples plus a gap, every
-// sample outside the image a sentinel.
+// sample outside the image a sentinel. One of the two vectors is used.
 struct Image {
     std::vector<uint16_t> s16;
     std::vector<uint8_t> s8;
     int pixelStep = 0, rowStride = 0;
     std::ptrdiff_t origin = 0;  // element of pixel (0, 0)
 
-    void* at0(int is16) { return is16 ? static_cast<void*>(s16.data() + origin) : static_cast<void*>(s8.data() + origin); }
+    void* at0(int is16) {
+        return is16 ? static_cast<void*>(s16.data() + origin) : static_cast<void*>(s8.data() + origin);
+    }
 };
 
+// Smooth ramps with seeded noise; 16-bit samples carry low bits that the
+// reduction to 8 bits drops.
 Image makeImage(const OracleCase& c) {
     const int absStep = c.pixelStep < 0 ? -c.pixelStep : c.pixelStep;
     const int rowLen = absStep * c.width + 5;
@@ -54,16 +58,24 @@ Image makeImage(const OracleCase& c) {
     const std::ptrdiff_t firstRow = c.bottomUp ? static_cast<std::ptrdiff_t>(rowLen) * (c.height - 1) : 0;
     const std::ptrdiff_t firstPixel = c.pixelStep < 0 ? static_cast<std::ptrdiff_t>(absStep) * (c.width - 1) : 0;
     img.origin = c.height > 0 && c.width > 0 ? firstRow + firstPixel : 0;
-    if (c.is16) img.s16.assign(n, 0xBEEF); else img.s8.assign(n, 0xA5);
+    if (c.is16) {
+        img.s16.assign(n, 0xBEEF);
+    } else {
+        img.s8.assign(n, 0xA5);
+    }
     std::mt19937 rng(c.width * 131 + c.height * 7 + c.quality);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
             for (int ch = 0; ch < 3; ++ch) {
-                int v = 40 + (x * 7 + y * 5 + ch * 60) % 170 + static_cast<int>(rng() % (2 * c.noise + 1)) - c.noise;
-                v = v < 0 ? 0 : v > 255 ? 255 : v;
+                const int noise = static_cast<int>(rng() % (2 * c.noise + 1)) - c.noise;
+                const int v = std::min(std::max(40 + (x * 7 + y * 5 + ch * 60) % 170 + noise, 0), 255);
                 const std::ptrdiff_t i = img.origin + static_cast<std::ptrdiff_t>(y) * img.rowStride +
                                          static_cast<std::ptrdiff_t>(x) * img.pixelStep + ch;
-                if (c.is16) img.s16[i] = static_cast<uint16_t>(v * 128 + (x + y) % 128); else img.s8[i] = static_cast<uint8_t>(v);
+                if (c.is16) {
+                    img.s16[i] = static_cast<uint16_t>(v * 128 + (x + y) % 128);
+                } else {
+                    img.s8[i] = static_cast<uint8_t>(v);
+                }
             }
     return img;
 }
@@ -73,30 +85,25 @@ const float kOpenGain[3] = {2.0f, 2.0f, 2.0f};
 const float kClosedNoise[3] = {0.0f, 0.0f, 0.0f};
 const float kClosedGain[3] = {1.0f, 1.0f, 1.0f};
 
-int runLibrary(const OracleCase& c, Image& img) {
+// Runs the case through one implementation of deJpeg and deJpeg_Sharpen.
+template <typename DeJpegFn, typename SharpenFn>
+int runCase(const OracleCase& c, Image& img, DeJpegFn deJpegFn, SharpenFn sharpenFn) {
     void* p = img.at0(c.is16);
-    switch (c.run) {
-        case Run::DeJpeg: return deJpeg(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep, 0);
-        case Run::DeJpeg2000: return deJpeg(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep, 1);
-        case Run::SharpenOpen:
-            return deJpeg_Sharpen(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep, kOpenNoise, kOpenGain);
-        case Run::SharpenClosed:
-            return deJpeg_Sharpen(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep, kClosedNoise, kClosedGain);
+    if (c.run == Run::DeJpeg || c.run == Run::DeJpeg2000) {
+        return deJpegFn(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep,
+                        c.run == Run::DeJpeg2000 ? 1 : 0);
     }
-    return -1;
+    const bool open = c.run == Run::SharpenOpen;
+    return sharpenFn(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep,
+                     open ? kOpenNoise : kClosedNoise, open ? kOpenGain : kClosedGain);
 }
 
-int runStepwise(const OracleCase& c, Image& img) {
-    void* p = img.at0(c.is16);
-    switch (c.run) {
-        case Run::DeJpeg: return stepwise::deJpeg(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep, 0);
-        case Run::DeJpeg2000: return stepwise::deJpeg(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep, 1);
-        case Run::SharpenOpen:
-            return stepwise::deJpegSharpen(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep, kOpenNoise, kOpenGain);
-        case Run::SharpenClosed:
-            return stepwise::deJpegSharpen(c.is16, p, img.pixelStep, img.rowStride, c.width, c.height, c.quality, c.mode, c.shiftStep, kClosedNoise, kClosedGain);
-    }
-    return -1;
+// Index of the first element where the two vectors differ; their size if none.
+template <typename T>
+std::size_t firstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i;
 }
 
 class TrialLoopOracle : public ::testing::TestWithParam<OracleCase> {};
@@ -105,14 +112,10 @@ TEST_P(TrialLoopOracle, SameResultAndSamplesAsTheStepwiseForm) {
     const OracleCase& c = GetParam();
     const Image original = makeImage(c);
     Image fast = original, reference = original;
-    const int got = runLibrary(c, fast);
-    const int expected = runStepwise(c, reference);
-    EXPECT_EQ(got, expected);
-    ASSERT_EQ(fast.s8.size() + fast.s16.size(), reference.s8.size() + reference.s16.size());
-    std::size_t firstDiff = 0;
-    const std::size_t n = c.is16 ? fast.s16.size() : fast.s8.size();
-    while (firstDiff < n && (c.is16 ? fast.s16[firstDiff] == reference.s16[firstDiff] : fast.s8[firstDiff] == reference.s8[firstDiff])) ++firstDiff;
-    EXPECT_EQ(firstDiff, n) << "first differing element " << firstDiff;
+    const int expected = runCase(c, reference, stepwise::deJpeg, stepwise::deJpegSharpen);
+    EXPECT_EQ(runCase(c, fast, deJpeg, deJpeg_Sharpen), expected);
+    EXPECT_EQ(firstDifference(fast.s8, reference.s8), fast.s8.size());
+    EXPECT_EQ(firstDifference(fast.s16, reference.s16), fast.s16.size());
 }
 
 constexpr Run J = Run::DeJpeg;
@@ -174,7 +177,8 @@ TEST(TrialLoopOracle, StreamCasesOverflowAsIntended) {
         OracleCase image;
         bool fitsOnce;
     };
-    for (const Case& c : {Case{kEveryStreamTooLarge, false}, Case{kStreamsFitOnce, true}, Case{kStreamsFitOnce16, true}}) {
+    for (const Case& c :
+         {Case{kEveryStreamTooLarge, false}, Case{kStreamsFitOnce, true}, Case{kStreamsFitOnce16, true}}) {
         const OracleCase& o = c.image;
         Image img = makeImage(o);
         const int cw = o.width + 8, ch = o.height + 8, step = (3 * cw + 31) / 32 * 32;
