@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Geometry g = readGeometry(in, false);
     const int quality = in.quality();
     const int mode = in.mode();
-    const int shiftStep = in.shiftStep();
+    const int shiftStep = stripShiftStep(in.shiftStep(), g);
     const int useJpeg2000 = in.codec();
     const bool clampTo15Bits = (in.byte() & 1) != 0;
     GuardedImage image(is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Geometry g = readGeometry(in, false);
     const int quality = in.quality();
     const int mode = in.mode();
-    const int shiftStep = in.shiftStep();
+    const int shiftStep = stripShiftStep(in.shiftStep(), g);
     std::unique_ptr<float[]> noise(new float[3]);
     std::unique_ptr<float[]> gain(new float[3]);
     for (int k = 0; k < 3; ++k) noise[k] = in.real32();

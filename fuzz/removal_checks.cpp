@@ -20,6 +20,11 @@ uint32_t workingCopyValue(uint32_t v, bool wide) { return wide ? 128 * std::min<
 
 }  // namespace
 
+int stripShiftStep(int shiftStep, const Geometry& g) {
+    const bool strip = g.width > 48 || g.height > 48;
+    return strip && shiftStep >= 1 && shiftStep < 4 ? 4 : shiftStep;
+}
+
 void checkRemoval(const GuardedImage& image, const RemovalCall& call, bool raised, int result) {
     const Geometry& g = call.geometry;
     if (call.shiftStep < 1) {

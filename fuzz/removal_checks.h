@@ -31,4 +31,9 @@ struct RemovalCall {
     bool sharpenGate;  // deJpeg_Sharpen with some scale above its limit
 };
 
+// Strips longer than 48 pixels take at most 4 trials: 64 codec cycles on a
+// canvas of 65500 x 9 pixels take half a minute under the sanitizers, and the
+// trial loop is the same on small images, which keep every step.
+int stripShiftStep(int shiftStep, const Geometry& g);
+
 void checkRemoval(const GuardedImage& image, const RemovalCall& call, bool raised, int result);
