@@ -7,11 +7,15 @@
 // Out: one call on a guarded buffer; the two setting arrays sit in blocks of
 //      exactly three floats, so a read past them is reported, and must come
 //      back unchanged. A broken rule of removal_checks.h or a sanitizer
-//      report aborts the run.
+//      report aborts the run. Where the samples lie apart in another layout
+//      than the tight one, a second call on the same image laid out tightly
+//      must give the same samples. With the sharpening stage closed, deJpeg
+//      with the JPEG codec on a second copy must give the same buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "guarded_image.h"
 #include "korvexlib.h"
@@ -47,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(gainBefore, gain.get(), sizeof gainBefore);
     const bool clampTo15Bits = (in.byte() & 1) != 0;
     GuardedImage image(is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);
+    if (traceCalls()) {
+        std::fprintf(stderr,
+                     "deJpeg_Sharpen(is16 %d, pixelStep %d, rowStride %d, %d x %d, quality %d, mode %d, shiftStep %d, "
+                     "noiseLevel %.9g %.9g %.9g, maxGain %.9g %.9g %.9g)\n",
+                     is16, g.pixelStep, g.rowStride, g.width, g.height, quality, mode, shiftStep, noise[0], noise[1],
+                     noise[2], gain[0], gain[1], gain[2]);
+    }
 
     bool raised = false;
     int result = -1;
@@ -61,5 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::memcmp(noiseBefore, noise.get(), sizeof noiseBefore) == 0);
     FUZZ_CHECK(std::memcmp(gainBefore, gain.get(), sizeof gainBefore) == 0);
     checkRemoval(image, {is16, g, quality, shiftStep, true, gateOpen(noise.get(), gain.get())}, raised, result);
+    if (!raised && worthTightComparison(image, g)) {
+        std::vector<uint8_t> tight = image.tightCopy();
+        deJpeg_Sharpen(is16 != 0 ? 1 : 0, tight.data(), 3, 3 * g.width, g.width, g.height, quality & 0xFF,
+                       mode & 0xFF, shiftStep >= 8 ? 8 : shiftStep, noise.get(), gain.get());
+        FUZZ_CHECK(image.matchesTight(tight));
+    }
+    // With the stage closed the call is deJpeg with the JPEG codec: the same
+    // result and the same buffer.
+    if (!raised && !gateOpen(noise.get(), gain.get()) && image.addressesAny()) {
+        GuardedImage plain(is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);
+        const int plainResult = deJpeg(is16, plain.image(), g.pixelStep, g.rowStride, g.width, g.height, quality,
+                                       mode, shiftStep, 0);
+        FUZZ_CHECK(plainResult == result);
+        FUZZ_CHECK(plain.sameContents(image));
+    }
     return 0;
 }

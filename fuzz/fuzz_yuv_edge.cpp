@@ -12,21 +12,26 @@
 //   or one past the 32-bit plane size), and then the buffer is unchanged.
 // - Otherwise the result is 1, nothing outside the addressed samples changes
 //   (nothing at all for an empty image) and 16-bit results are at most 32767.
+// - Where the rows lie apart with another stride than the tight 3 x width, a
+//   second call on the same image laid out tightly gives the same samples.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "guarded_image.h"
 #include "korvexlib.h"
 
 namespace {
 
-// Guide strengths from about 59 up to 13000 ask for search windows of up to
-// some 2 GiB per plane, which the library allocates as asked: legitimate, but
-// no use to the fuzzer. They are folded back below 59; larger ones stay (their
-// windows cannot be sized and raise MemoryException at once).
+// A guide strength s gives a search window of 2r + 1 pixels on its axis,
+// r = trunc(s + 0.4), and the library allocates three windows of the size
+// asked for: a radius of up to 2^28 on one axis with 0 on the other still
+// gives allocatable planes of up to 2 GiB each. Legitimate, but no use to the
+// fuzzer: strengths from 59 up to 2^28 are folded back below 59. Larger ones
+// stay; their window rows cannot be sized and raise MemoryException at once.
 double foldGuideStrength(double s) {
-    if (std::isfinite(s) && s >= 59.0 && s < 13000.0) return std::fmod(s, 59.0);
+    if (std::isfinite(s) && s >= 59.0 && s < 268435456.0) return std::fmod(s, 59.0);
     return s;
 }
 
@@ -60,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int spareParam = in.i32();
     const bool clampTo15Bits = (in.byte() & 1) != 0;
     GuardedImage image(is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);
+    if (traceCalls()) {
+        std::fprintf(stderr,
+                     "pmYUVEdgeRGB(is16 %d, rowStride %d, %d x %d, lumaGain %.17g, lumaEps %.17g, lumaSmooth %.17g "
+                     "%.17g, lumaEdgeGain %.17g, chromaSmooth %.17g %.17g, chromaShift %d %d, guideSmooth %.17g "
+                     "%.17g, guideThreshold %.17g, spareParam %d)\n",
+                     is16, g.rowStride, g.width, g.height, lumaGain, lumaEps, lumaSmoothX, lumaSmoothY, lumaEdgeGain,
+                     chromaSmoothX, chromaSmoothY, chromaShiftX, chromaShiftY, guideSmoothX, guideSmoothY,
+                     guideThreshold, spareParam);
+    }
 
     bool raised = false;
     int result = -1;
@@ -88,6 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (is16 != 0) {
         for (size_t i = 0; i < image.addressedCount(); ++i) FUZZ_CHECK(image.after(i) <= 32767);
+    }
+    if (worthTightComparison(image, g)) {
+        std::vector<uint8_t> tight = image.tightCopy();
+        // Any non-zero is16 acts as 1.
+        pmYUVEdgeRGB(is16 != 0 ? 1 : 0, tight.data(), 3 * g.width, g.width, g.height, lumaGain, lumaEps, lumaSmoothX, lumaSmoothY,
+                     lumaEdgeGain, chromaSmoothX, chromaSmoothY, chromaShiftX, chromaShiftY, guideSmoothX,
+                     guideSmoothY, guideThreshold, spareParam);
+        FUZZ_CHECK(image.matchesTight(tight));
     }
     return 0;
 }

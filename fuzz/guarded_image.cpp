@@ -33,6 +33,11 @@ Geometry readGeometry(FuzzInput& in, bool fixedStep3) {
     return g;
 }
 
+bool traceCalls() {
+    static const bool trace = std::getenv("KORVEX_FUZZ_TRACE") != nullptr;
+    return trace;
+}
+
 bool negativeArea(const Geometry& g) {
     return (g.width < 0 && g.height != 0) || (g.height < 0 && g.width != 0);
 }
@@ -77,6 +82,7 @@ GuardedImage::GuardedImage(bool wide, const Geometry& g, const uint8_t* samples,
     for (const int64_t r : rel) {
         const size_t index = static_cast<size_t>(origin_ + r);
         addressed_.push_back(index);
+        if (isAddressed_[index] != 0) distinct_ = false;
         isAddressed_[index] = 1;
         // Sample contents: the input's bytes in visiting order, cycled; the
         // generator where the input has none.
@@ -111,6 +117,11 @@ bool GuardedImage::unchanged() const {
     return std::memcmp(buffer_.get(), before_.get(), elements_ * elementBytes()) == 0;
 }
 
+bool GuardedImage::sameContents(const GuardedImage& other) const {
+    return elements_ == other.elements_ && wide_ == other.wide_ &&
+           std::memcmp(buffer_.get(), other.buffer_.get(), elements_ * elementBytes()) == 0;
+}
+
 bool GuardedImage::untouchedOutside() const {
     for (size_t i = 0; i < elements_; ++i) {
         if (!isAddressed_[i] && element(buffer_.get(), i) != element(before_.get(), i)) {
@@ -120,4 +131,28 @@ bool GuardedImage::untouchedOutside() const {
         }
     }
     return true;
+}
+
+std::vector<uint8_t> GuardedImage::tightCopy() const {
+    std::vector<uint8_t> tight(addressed_.size() * elementBytes());
+    for (size_t i = 0; i < addressed_.size(); ++i) {
+        std::memcpy(&tight[i * elementBytes()], before_.get() + addressed_[i] * elementBytes(), elementBytes());
+    }
+    return tight;
+}
+
+bool GuardedImage::matchesTight(const std::vector<uint8_t>& tight) const {
+    for (size_t i = 0; i < addressed_.size(); ++i) {
+        if (std::memcmp(&tight[i * elementBytes()], buffer_.get() + addressed_[i] * elementBytes(), elementBytes()) !=
+            0) {
+            std::fprintf(stderr, "sample %zu differs from the tight layout's result\n", i);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool worthTightComparison(const GuardedImage& image, const Geometry& g) {
+    const bool tight = g.pixelStep == 3 && static_cast<int64_t>(g.rowStride) == 3 * static_cast<int64_t>(g.width);
+    return image.addressesAny() && image.distinct() && !tight;
 }

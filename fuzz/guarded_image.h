@@ -73,10 +73,20 @@ public:
 
     // Every element of the buffer as it was.
     bool unchanged() const;
+    // Both buffers hold the same bytes (images built from the same arguments).
+    bool sameContents(const GuardedImage& other) const;
     // Every element outside the addressed set as it was.
     bool untouchedOutside() const;
 
     size_t addressedCount() const { return addressed_.size(); }
+    // True when no two addressed samples share an element.
+    bool distinct() const { return distinct_; }
+    // The image laid out tightly (pixel step 3, row stride 3 x width), from
+    // the addressed samples as they were before the call; 8-bit samples in
+    // bytes, 16-bit samples as two bytes each in the machine's order.
+    std::vector<uint8_t> tightCopy() const;
+    // Whether the addressed samples now hold what `tight` holds, in order.
+    bool matchesTight(const std::vector<uint8_t>& tight) const;
     // Element i of the addressed set (in row, pixel, sample order), before and
     // after the call.
     uint32_t before(size_t i) const { return element(before_.get(), addressed_[i]); }
@@ -93,9 +103,19 @@ private:
     std::unique_ptr<uint8_t[]> before_;
     std::vector<size_t> addressed_;    // element indices, in visiting order
     std::vector<uint8_t> isAddressed_; // per element
+    bool distinct_ = true;
     size_t spanBegin_ = 0;             // first and one past the last element of the span
     size_t spanEnd_ = 0;
 };
+
+// A layout other than the tight one (pixel step 3, row stride 3 x width)
+// whose addressed samples are all distinct: its result must be the tight
+// layout's, sample for sample.
+bool worthTightComparison(const GuardedImage& image, const Geometry& g);
+
+// True when KORVEX_FUZZ_TRACE is set: the harnesses then print each call's
+// arguments, for reading a finding.
+bool traceCalls();
 
 // Trials of the artifact removal for a shiftStep of at least 1.
 int expectedTrials(int shiftStep);
