@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "guarded_image.h"
@@ -36,54 +37,53 @@ bool gateOpen(const float* noise, const float* gain) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    const int is16 = in.is16();
-    const Geometry g = readGeometry(in, false);
-    const int quality = in.quality();
-    const int mode = in.mode();
-    const int shiftStep = stripShiftStep(in.shiftStep(), g);
+    RemovalCall call = readRemovalCall(in);
     std::unique_ptr<float[]> noise(new float[3]);
     std::unique_ptr<float[]> gain(new float[3]);
     for (int k = 0; k < 3; ++k) noise[k] = in.real32();
     for (int k = 0; k < 3; ++k) gain[k] = in.real32();
+    call.sharpenGate = gateOpen(noise.get(), gain.get());
     float noiseBefore[3];
     float gainBefore[3];
     std::memcpy(noiseBefore, noise.get(), sizeof noiseBefore);
     std::memcpy(gainBefore, gain.get(), sizeof gainBefore);
     const bool clampTo15Bits = (in.byte() & 1) != 0;
-    GuardedImage image(is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);
+    const Geometry& g = call.geometry;
+    GuardedImage image(call.is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);
     if (traceCalls()) {
-        std::fprintf(stderr,
-                     "deJpeg_Sharpen(is16 %d, pixelStep %d, rowStride %d, %d x %d, quality %d, mode %d, shiftStep %d, "
-                     "noiseLevel %.9g %.9g %.9g, maxGain %.9g %.9g %.9g)\n",
-                     is16, g.pixelStep, g.rowStride, g.width, g.height, quality, mode, shiftStep, noise[0], noise[1],
-                     noise[2], gain[0], gain[1], gain[2]);
+        char settings[200];
+        std::snprintf(settings, sizeof settings, "noiseLevel %.9g %.9g %.9g, maxGain %.9g %.9g %.9g", noise[0],
+                      noise[1], noise[2], gain[0], gain[1], gain[2]);
+        traceRemoval("deJpeg_Sharpen", call, settings);
     }
 
     bool raised = false;
     int result = -1;
     image.enterCall();
     try {
-        result = deJpeg_Sharpen(is16, image.image(), g.pixelStep, g.rowStride, g.width, g.height, quality, mode,
-                                shiftStep, noise.get(), gain.get());
+        result = deJpeg_Sharpen(call.is16, image.image(), g.pixelStep, g.rowStride, g.width, g.height, call.quality,
+                                call.mode, call.shiftStep, noise.get(), gain.get());
     } catch (const MemoryException&) {
         raised = true;
     }
     image.leaveCall();
     FUZZ_CHECK(std::memcmp(noiseBefore, noise.get(), sizeof noiseBefore) == 0);
     FUZZ_CHECK(std::memcmp(gainBefore, gain.get(), sizeof gainBefore) == 0);
-    checkRemoval(image, {is16, g, quality, shiftStep, true, gateOpen(noise.get(), gain.get())}, raised, result);
-    if (!raised && worthTightComparison(image, g)) {
+    checkRemoval(image, call, raised, result);
+    if (raised) return 0;
+
+    if (worthTightComparison(image, g)) {
         std::vector<uint8_t> tight = image.tightCopy();
-        deJpeg_Sharpen(is16 != 0 ? 1 : 0, tight.data(), 3, 3 * g.width, g.width, g.height, quality & 0xFF,
-                       mode & 0xFF, shiftStep >= 8 ? 8 : shiftStep, noise.get(), gain.get());
+        deJpeg_Sharpen(call.is16 != 0 ? 1 : 0, tight.data(), 3, 3 * g.width, g.width, g.height, call.quality & 0xFF,
+                       call.mode & 0xFF, call.shiftStep >= 8 ? 8 : call.shiftStep, noise.get(), gain.get());
         FUZZ_CHECK(image.matchesTight(tight));
     }
     // With the stage closed the call is deJpeg with the JPEG codec: the same
     // result and the same buffer.
-    if (!raised && !gateOpen(noise.get(), gain.get()) && image.addressesAny()) {
-        GuardedImage plain(is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);
-        const int plainResult = deJpeg(is16, plain.image(), g.pixelStep, g.rowStride, g.width, g.height, quality,
-                                       mode, shiftStep, 0);
+    if (!call.sharpenGate && image.addressesAny()) {
+        GuardedImage plain(call.is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);
+        const int plainResult = deJpeg(call.is16, plain.image(), g.pixelStep, g.rowStride, g.width, g.height,
+                                       call.quality, call.mode, call.shiftStep, 0);
         FUZZ_CHECK(plainResult == result);
         FUZZ_CHECK(plain.sameContents(image));
     }

@@ -20,9 +20,27 @@ uint32_t workingCopyValue(uint32_t v, bool wide) { return wide ? 128 * std::min<
 
 }  // namespace
 
-int stripShiftStep(int shiftStep, const Geometry& g) {
+RemovalCall readRemovalCall(FuzzInput& in) {
+    RemovalCall call{};
+    call.is16 = in.is16();
+    call.geometry = readGeometry(in, false);
+    call.quality = in.quality();
+    call.mode = in.mode();
+    call.shiftStep = in.shiftStep();
+    const Geometry& g = call.geometry;
     const bool strip = g.width > 48 || g.height > 48;
-    return strip && shiftStep >= 1 && shiftStep < 4 ? 4 : shiftStep;
+    if (strip && call.shiftStep >= 1 && call.shiftStep < 4) call.shiftStep = 4;
+    call.jpeg = true;
+    call.sharpenGate = false;
+    return call;
+}
+
+void traceRemoval(const char* function, const RemovalCall& call, const char* more) {
+    if (!traceCalls()) return;
+    const Geometry& g = call.geometry;
+    std::fprintf(stderr, "%s(is16 %d, pixelStep %d, rowStride %d, %d x %d, quality %d, mode %d, shiftStep %d, %s)\n",
+                 function, call.is16, g.pixelStep, g.rowStride, g.width, g.height, call.quality, call.mode,
+                 call.shiftStep, more);
 }
 
 void checkRemoval(const GuardedImage& image, const RemovalCall& call, bool raised, int result) {

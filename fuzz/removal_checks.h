@@ -26,14 +26,20 @@ struct RemovalCall {
     int is16;
     Geometry geometry;
     int quality;
+    int mode;
     int shiftStep;
     bool jpeg;         // the JPEG codec, not JPEG 2000
     bool sharpenGate;  // deJpeg_Sharpen with some scale above its limit
 };
 
-// Strips longer than 48 pixels take at most 4 trials: 64 codec cycles on a
-// canvas of 65500 x 9 pixels take half a minute under the sanitizers, and the
-// trial loop is the same on small images, which keep every step.
-int stripShiftStep(int shiftStep, const Geometry& g);
+// Reads the arguments the two functions share: is16, the geometry, quality,
+// mode and shiftStep. Strips longer than 48 pixels take at most 4 trials: 64
+// codec cycles on a canvas of 65500 x 9 pixels take half a minute under the
+// sanitizers, and the trial loop is the same on small images, which keep
+// every step. The codec and the gate are left to the caller (JPEG, closed).
+RemovalCall readRemovalCall(FuzzInput& in);
+
+// Prints the shared arguments after the function's name, when tracing.
+void traceRemoval(const char* function, const RemovalCall& call, const char* more);
 
 void checkRemoval(const GuardedImage& image, const RemovalCall& call, bool raised, int result);
