@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RemovalCall call = readRemovalCall(in);
     const int useJpeg2000 = in.codec();
     call.jpeg = useJpeg2000 == 0;
+    // A JPEG 2000 cycle on a strip's canvas takes about half a second under
+    // the sanitizers: strips take one such trial.
+    const bool strip = call.geometry.width > 48 || call.geometry.height > 48;
+    if (!call.jpeg && strip && call.shiftStep >= 1) call.shiftStep = 8;
     const bool clampTo15Bits = (in.byte() & 1) != 0;
     const Geometry& g = call.geometry;
     GuardedImage image(call.is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);

@@ -154,5 +154,7 @@ bool GuardedImage::matchesTight(const std::vector<uint8_t>& tight) const {
 
 bool worthTightComparison(const GuardedImage& image, const Geometry& g) {
     const bool tight = g.pixelStep == 3 && static_cast<int64_t>(g.rowStride) == 3 * static_cast<int64_t>(g.width);
-    return image.addressesAny() && image.distinct() && !tight;
+    // Strips run the same layout code as small images, at far greater cost.
+    const bool small = image.addressedCount() <= 3 * 48 * 48;
+    return image.addressesAny() && image.distinct() && !tight && small;
 }

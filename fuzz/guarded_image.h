@@ -110,7 +110,7 @@ private:
 
 // A layout other than the tight one (pixel step 3, row stride 3 x width)
 // whose addressed samples are all distinct: its result must be the tight
-// layout's, sample for sample.
+// layout's, sample for sample. Compared for images of up to 48 x 48 pixels.
 bool worthTightComparison(const GuardedImage& image, const Geometry& g);
 
 // True when KORVEX_FUZZ_TRACE is set: the harnesses then print each call's
