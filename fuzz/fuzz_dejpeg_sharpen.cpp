@@ -82,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // result and the same buffer.
     if (!call.sharpenGate && image.addressesAny()) {
         GuardedImage plain(call.is16 != 0, g, in.rest(), in.restSize(), inputHash(data, size), clampTo15Bits);
+        plain.enterCall();
         const int plainResult = deJpeg(call.is16, plain.image(), g.pixelStep, g.rowStride, g.width, g.height,
                                        call.quality, call.mode, call.shiftStep, 0);
+        plain.leaveCall();
         FUZZ_CHECK(plainResult == result);
         FUZZ_CHECK(plain.sameContents(image));
     }
