@@ -24,23 +24,14 @@
 
 namespace {
 
-// A guide strength s gives a search window of 2r + 1 pixels on its axis,
-// r = trunc(s + 0.4), and the library allocates three windows of the size
-// asked for: a radius of up to 2^28 on one axis with 0 on the other still
-// gives allocatable planes of up to 2 GiB each. Legitimate, but no use to the
-// fuzzer: strengths from 59 up to 2^28 are folded back below 59. Larger ones
-// stay; their window rows cannot be sized and raise MemoryException at once.
-double foldGuideStrength(double s) {
-    if (std::isfinite(s) && s >= 59.0 && s < 268435456.0) return std::fmod(s, 59.0);
-    return s;
-}
-
 // The guide stage may raise when it can run (a strength above 0.4) and a
-// strength gives a window that cannot be allocated. Loose at the edges: the
-// exact radius depends on rounding to single precision.
+// strength gives a window that cannot be sized: a negative radius (strength
+// below -1.4) or one of 2^28 and more. Any other window either fits the image
+// or is larger than it and allocates nothing. Loose at the edges: the exact
+// radius depends on rounding to single precision.
 bool guideMayRaise(double sx, double sy) {
     const bool mayRun = sx > 0.39 || sy > 0.39;
-    auto unsizable = [](double s) { return !std::isnan(s) && !(s > -0.9 && s < 59.0); };
+    auto unsizable = [](double s) { return !std::isnan(s) && !(s > -1.3 && s < 2.6e8); };
     return mayRun && (unsizable(sx) || unsizable(sy));
 }
 
@@ -59,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double chromaSmoothY = in.real64();
     const int chromaShiftX = in.shift();
     const int chromaShiftY = in.shift();
-    const double guideSmoothX = foldGuideStrength(in.real64());
-    const double guideSmoothY = foldGuideStrength(in.real64());
+    const double guideSmoothX = in.real64();
+    const double guideSmoothY = in.real64();
     const double guideThreshold = in.real64();
     const int spareParam = in.i32();
     const bool clampTo15Bits = (in.byte() & 1) != 0;

@@ -109,6 +109,27 @@ TEST(YuvGuide, WindowLargerThanThePlaneKeepsTheChroma) {
     EXPECT_TRUE(samePlane(t1, in.u));
 }
 
+// A strength far beyond the plane (a window of 2 x 10^7 + 1 rows on a plane
+// of 6) scans nothing, so it allocates neither the three window planes nor
+// their weights, which would take gigabytes; a window that fits needs them.
+TEST(YuvGuide, HugeWindowAllocatesNoWindowPlanes) {
+    Inputs in(7, 6, 9);
+    allocfault::Guard guard;
+    long calls[2];
+    const float strengths[2] = {1.0f, 1e7f};  // 3 rows, then 2 x 10^7 + 1 rows
+    for (int k = 0; k < 2; ++k) {
+        ImgPlane32f1 t1, t2;
+        allocfault::reset();
+        EXPECT_EQ(guideChroma({1.0f, strengths[k], -1.0f}, in.y, in.u, in.v, t1, t2), 1);
+        calls[k] = allocfault::alignedCalls();
+        if (k == 1) {
+            EXPECT_TRUE(samePlane(t1, in.u));
+            EXPECT_TRUE(samePlane(t2, in.v));
+        }
+    }
+    EXPECT_EQ(calls[1], calls[0] - 3);
+}
+
 // A zero luma makes every weighted error 0: with a negative threshold every
 // inner pixel is processed, and the tie goes to the window's top-left pixel.
 TEST(YuvGuide, NegativeThresholdAndTiesTakeTheFirstInRowOrder) {

@@ -89,6 +89,12 @@ int guideChroma(const GuideSettings& settings, const ImgPlane32f1& y, const ImgP
 
     const long long rxl = guideRadius(settings.smoothX);
     const long long ryl = guideRadius(settings.smoothY);
+    // A window wider or higher than the plane has no pixel to scan, so every
+    // pixel keeps its chroma. Its planes and weights would only cost memory:
+    // up to gigabytes, all touched by the weight fill, for a large strength on
+    // a small image. Negative and unsizable radii still fail below.
+    const bool sizable = rxl >= 0 && ryl >= 0 && rxl < kGuideRadiusTooLarge && ryl < kGuideRadiusTooLarge;
+    if (sizable && (2 * rxl + 1 > w || 2 * ryl + 1 > h)) return 1;
     ImgPlane32f1 weights;
     allocWindow(weights, rxl, ryl);
     const int rx = static_cast<int>(rxl);

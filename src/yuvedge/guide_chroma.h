@@ -25,7 +25,8 @@ long long guideRadius(float strength);
 
 // Returns 1. Raises MemoryException when a plane cannot be allocated, which
 // includes negative radii (strength below -1.4) and radii of 2^28 and more.
-// T1 and T2 end up with U's and V's size; U and V are never written. U or V
+// A window larger than the plane allocates no window planes: no pixel is
+// scanned. T1 and T2 end up with U's and V's size; U and V are never written. U or V
 // of another size than Y (which the caller rules out) are copied unchanged.
 int guideChroma(const GuideSettings& settings, const ImgPlane32f1& y, const ImgPlane32f1& u,
                 const ImgPlane32f1& v, ImgPlane32f1& t1, ImgPlane32f1& t2);
