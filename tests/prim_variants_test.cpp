@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/prim_table.h"
@@ -231,16 +232,33 @@ const std::vector<Planes>& inputPool() {
     return pool;
 }
 
-class PrimVariants : public ::testing::TestWithParam<VariantCase> {
+const char* variantName(PrimVariant v) {
+    switch (v) {
+        case PrimVariant::Avx2:
+            return "Avx2";
+        case PrimVariant::Fma:
+            return "Fma";
+        case PrimVariant::Avx512:
+            return "Avx512";
+        case PrimVariant::Generic:
+            break;
+    }
+    return "Generic";
+}
+
+const PrimVariant kVectorVariants[] = {PrimVariant::Avx2, PrimVariant::Fma, PrimVariant::Avx512};
+
+class PrimVariants : public ::testing::TestWithParam<std::tuple<VariantCase, PrimVariant>> {
 protected:
     void SetUp() override { saved_ = primCurrentVariant(); }
     void TearDown() override { primUseVariant(saved_); }
     PrimVariant saved_ = PrimVariant::Generic;
 };
 
-TEST_P(PrimVariants, Avx2MatchesGenericBitForBit) {
-    if (primAvx2Table() == nullptr) GTEST_SKIP() << "this processor has no AVX2";
-    const VariantCase& c = GetParam();
+TEST_P(PrimVariants, MatchesGenericBitForBit) {
+    const VariantCase& c = std::get<0>(GetParam());
+    const PrimVariant variant = std::get<1>(GetParam());
+    if (!primCpuRuns(variant)) GTEST_SKIP() << "this processor or operating system cannot run " << variantName(variant);
     const float constants[] = {0.5f, -1.0f, bitsFloat(0x7FC00011u), bitsFloat(0xFFC00022u), -0.0f,
                                bitsFloat(0x00000005u), INFINITY, 32767.0f};
     unsigned seed = 1;
@@ -255,7 +273,7 @@ TEST_P(PrimVariants, Avx2MatchesGenericBitForBit) {
                 Planes generic = input, vector = input;
                 ASSERT_TRUE(primUseVariant(PrimVariant::Generic));
                 c.call(generic, {width, height}, offset, y, k);
-                ASSERT_TRUE(primUseVariant(PrimVariant::Avx2));
+                ASSERT_TRUE(primUseVariant(variant));
                 c.call(vector, {width, height}, offset, y, k);
                 ASSERT_TRUE(generic.sameBits(vector))
                     << c.name << " differs at width " << width << " height " << height << " offset " << offset;
@@ -264,17 +282,29 @@ TEST_P(PrimVariants, Avx2MatchesGenericBitForBit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PrimVariants, ::testing::ValuesIn(tableCases()),
-                         [](const ::testing::TestParamInfo<VariantCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, PrimVariants,
+                         ::testing::Combine(::testing::ValuesIn(tableCases()), ::testing::ValuesIn(kVectorVariants)),
+                         [](const ::testing::TestParamInfo<std::tuple<VariantCase, PrimVariant>>& info) {
+                             return std::get<0>(info.param).name + "_" + variantName(std::get<1>(info.param));
+                         });
 
-TEST(PrimVariantSelection, SelectionPrefersAvx2WhereAvailableAndGenericIsAlwaysThere) {
+TEST(PrimVariantSelection, SelectionPrefersTheWidestVariantThatRunsAndGenericIsAlwaysThere) {
     const PrimVariant saved = primCurrentVariant();
+    EXPECT_TRUE(primCpuRuns(PrimVariant::Generic));
     EXPECT_TRUE(primUseVariant(PrimVariant::Generic));
     EXPECT_EQ(primCurrentVariant(), PrimVariant::Generic);
+    // Each wider variant needs the narrower one's instructions.
+    EXPECT_TRUE(!primCpuRuns(PrimVariant::Avx512) || primCpuRuns(PrimVariant::Fma));
+    EXPECT_TRUE(!primCpuRuns(PrimVariant::Fma) || primCpuRuns(PrimVariant::Avx2));
+    PrimVariant best = PrimVariant::Generic;
+    for (PrimVariant v : kVectorVariants) {
+        if (primCpuRuns(v)) best = v;
+        EXPECT_EQ(primUseVariant(v), primCpuRuns(v)) << variantName(v);
+        EXPECT_EQ(primVariantTable(v) != nullptr, primCpuRuns(v)) << variantName(v);
+    }
     const PrimVariant chosen = primSelectVariant();
-    EXPECT_EQ(chosen, primAvx2Table() != nullptr ? PrimVariant::Avx2 : PrimVariant::Generic);
+    EXPECT_EQ(chosen, best);
     EXPECT_EQ(primCurrentVariant(), chosen);
-    EXPECT_EQ(primUseVariant(PrimVariant::Avx2), primAvx2Table() != nullptr);
     primUseVariant(saved);
 }
 

@@ -4,6 +4,7 @@
 
 #include "dejpeg/gauss_blur.h"
 #include "dejpeg/median_prefilter.h"
+#include "dejpeg/orient_detail.h"
 #include "dejpeg/orient_kernels.h"
 #include "frame/primitives.h"
 
@@ -13,6 +14,8 @@ constexpr int kFrame = 8;  // width of the border that is never written
 
 // The work planes of one call, allocated in member order and released in the
 // reverse order (gain first, detail last), also while an exception unwinds.
+// The single pass needs only detail, base and input; the other four are still
+// allocated, so that a call needs and may fail on the same memory either way.
 struct SharpenPlanes {
     ImgPlane16s1 detail;  // plane - base; at the end the rounded weighted sum
     ImgPlane16s1 base;    // blurred copy of the plane
@@ -65,10 +68,43 @@ void accumulatePair(SharpenPlanes& wp, const OrientKernelSet& set, int k, RoiSiz
     ippiAddProduct_32f_C1IR(gain, wp.gain.step, even, wp.even.step, inner(wp.acc), wp.acc.step, roi);
 }
 
+// The inner region through the whole-plane primitives, pair after pair, then
+// the recombination.
+void sharpenSteps(ImgPlane16s1& plane, SharpenPlanes& wp, const OrientKernelSet& set, bool split, float threshold,
+                  float scale, float minGain, float maxGain) {
+    const RoiSize whole{plane.width, plane.height};
+    const RoiSize roi{plane.width - 2 * kFrame, plane.height - 2 * kFrame};
+    ippiSet_32f_C1R(0.0f, wp.acc.data, wp.acc.step, whole);
+    for (int k = 0; k < set.pairs; ++k) accumulatePair(wp, set, k, roi, threshold, scale, minGain, maxGain);
+    if (split) {
+        ippiConvert_32f16s_C1R(wp.acc.data, wp.acc.step, wp.detail.data, wp.detail.step, whole);
+        ippiAdd_16s_C1RSfs(inner(wp.detail), wp.detail.step, inner(wp.base), wp.base.step, inner(plane),
+                           plane.step, roi, 0);
+    } else {
+        ippiConvert_32f16s_C1R(inner(wp.acc), wp.acc.step, inner(plane), plane.step, roi);
+    }
+}
+
+// The inner region row by row in one pass. The filter input is a separate
+// plane, so writing a row of the plane never changes what later rows read.
+void sharpenFused(ImgPlane16s1& plane, const SharpenPlanes& wp, const OrientKernelSet& set, bool split,
+                  float threshold, float scale, float minGain, float maxGain) {
+    const OrientTaps taps(set);
+    const OrientRowKernel kernel = orientRowKernel();
+    OrientRow row{nullptr, wp.input.step, set, &taps, threshold, scale, minGain, maxGain,
+                  nullptr, nullptr, plane.width - 2 * kFrame};
+    for (int y = kFrame; y < plane.height - kFrame; ++y) {
+        row.input = wp.input.at(kFrame, y);
+        row.base = split ? wp.base.at(kFrame, y) : nullptr;
+        row.out = plane.at(kFrame, y);
+        kernel(row);
+    }
+}
+
 }  // namespace
 
 int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode, float noiseThreshold,
-                    float normFactor, float maxGain, float minGain, int orientations) {
+                    float normFactor, float maxGain, float minGain, int orientations, SharpenPath path) {
     const int w = plane.width;
     const int h = plane.height;
     if (w <= 2 * kFrame || h <= 2 * kFrame || blurSigma == nullptr) return 0;
@@ -88,22 +124,13 @@ int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode,
                            whole, 0);
     }
     planeTo32f(split ? wp.detail : plane, wp.input);
-    ippiSet_32f_C1R(0.0f, wp.acc.data, wp.acc.step, whole);
     // The product of the two singles is exact in double; its reciprocal is
     // rounded to single (a zero product gives an infinity).
     const float scale = static_cast<float>(1.0 / (static_cast<double>(noiseThreshold) * normFactor));
-
-    const RoiSize roi{w - 2 * kFrame, h - 2 * kFrame};
-    for (int k = 0; k < set.pairs; ++k) {
-        accumulatePair(wp, set, k, roi, noiseThreshold, scale, minGain, maxGain);
-    }
-
-    if (split) {
-        ippiConvert_32f16s_C1R(wp.acc.data, wp.acc.step, wp.detail.data, wp.detail.step, whole);
-        ippiAdd_16s_C1RSfs(inner(wp.detail), wp.detail.step, inner(wp.base), wp.base.step, inner(plane),
-                           plane.step, roi, 0);
+    if (path == SharpenPath::Steps) {
+        sharpenSteps(plane, wp, set, split, noiseThreshold, scale, minGain, maxGain);
     } else {
-        ippiConvert_32f16s_C1R(inner(wp.acc), wp.acc.step, inner(plane), plane.step, roi);
+        sharpenFused(plane, wp, set, split, noiseThreshold, scale, minGain, maxGain);
     }
     return 1;
 }

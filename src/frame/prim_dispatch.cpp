@@ -3,16 +3,12 @@
 // kernel of the selected variant. The variant table starts as the generic one
 // (constant data, so it is valid before anything runs) and is switched once,
 // at load, by primSelectVariant.
+#include "frame/prim_arith.h"
 #include "frame/prim_table.h"
 
 namespace {
 
 const PrimTable* g_prim = &kPrimGenericTable;
-
-bool cpuHasAvx2() {
-    __builtin_cpu_init();  // the selection may run before the runtime's own initialisers
-    return __builtin_cpu_supports("avx2") != 0;
-}
 
 int checkTwo(const void* a, int aStep, const void* b, int bStep, RoiSize roi) {
     const int s = primCheckRegion(a, aStep, roi);
@@ -74,28 +70,91 @@ int filterRows(const float* src, int srcStep, float* dst, int dstStep, RoiSize r
     return kPrimOk;
 }
 
+// Weights of a 16-bit filter of at most kMaxTaps16 taps: kernel[i] / divisor,
+// one single-precision division each (not kernel[i] times a rounded 1 / divisor).
+constexpr int kMaxTaps16 = 64;
+
+// Row and column 16-bit filters alike: tap i of output x reads
+// src[x + (anchor - i) * tapStride] (in elements).
+int filter16sRows(const int16_t* src, int srcStep, std::ptrdiff_t tapStride, int16_t* dst, int dstStep, RoiSize roi,
+                  const int32_t* kernel, int taps, int anchor, int divisor) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    if (kernel == nullptr) return kPrimNullPtrErr;
+    if (taps < 1) return kPrimSizeErr;
+    if (divisor == 0) return kPrimBadArgErr;
+    if (taps > kMaxTaps16) {
+        // Longer kernels than any caller uses: generic code, weights made tap by tap.
+        for (int y = 0; y < roi.height; ++y) {
+            const int16_t* s = primRow(src, srcStep, y);
+            int16_t* d = primRow(dst, dstStep, y);
+            for (int x = 0; x < roi.width; ++x) {
+                double acc = 0.0;
+                for (int i = 0; i < taps; ++i) {
+                    acc = prim::filterTap16(acc, prim::weight16(kernel[i], divisor), s[x + (anchor - i) * tapStride]);
+                }
+                d[x] = prim::roundSaturate16(acc);
+            }
+        }
+        return kPrimOk;
+    }
+    float w[kMaxTaps16];
+    for (int i = 0; i < taps; ++i) w[i] = prim::weight16(kernel[i], divisor);
+    for (int y = 0; y < roi.height; ++y) {
+        g_prim->filter16s(primRow(src, srcStep, y), tapStride, primRow(dst, dstStep, y), roi.width, w, taps, anchor);
+    }
+    return kPrimOk;
+}
+
+int arith16sRows(void (*op)(const int16_t*, const int16_t*, int16_t*, int), const int16_t* a, int aStep,
+                 const int16_t* b, int bStep, int16_t* d, int dStep, RoiSize roi, int scaleFactor) {
+    const int status = checkThree(a, aStep, b, bStep, d, dStep, roi);
+    if (status != kPrimOk) return status;
+    if (scaleFactor != 0) return kPrimBadArgErr;
+    for (int y = 0; y < roi.height; ++y) op(primRow(a, aStep, y), primRow(b, bStep, y), primRow(d, dStep, y), roi.width);
+    return kPrimOk;
+}
+
 }  // namespace
 
 // ---- variant selection ------------------------------------------------------------
 
-const PrimTable* primAvx2Table() { return cpuHasAvx2() ? &kPrimAvx2Table : nullptr; }
+const PrimTable* primVariantTable(PrimVariant variant) {
+    if (!primCpuRuns(variant)) return nullptr;
+    switch (variant) {
+        case PrimVariant::Avx2:
+            return &kPrimAvx2Table;
+        case PrimVariant::Fma:
+            return &kPrimFmaTable;
+        case PrimVariant::Avx512:
+            return &kPrimAvx512Table;
+        case PrimVariant::Generic:
+            break;
+    }
+    return &kPrimGenericTable;
+}
 
-PrimVariant primCurrentVariant() { return g_prim == &kPrimGenericTable ? PrimVariant::Generic : PrimVariant::Avx2; }
+PrimVariant primCurrentVariant() {
+    if (g_prim == &kPrimAvx512Table) return PrimVariant::Avx512;
+    if (g_prim == &kPrimFmaTable) return PrimVariant::Fma;
+    if (g_prim == &kPrimAvx2Table) return PrimVariant::Avx2;
+    return PrimVariant::Generic;
+}
 
 bool primUseVariant(PrimVariant variant) {
-    if (variant == PrimVariant::Generic) {
-        g_prim = &kPrimGenericTable;
-        return true;
-    }
-    const PrimTable* table = primAvx2Table();
+    const PrimTable* table = primVariantTable(variant);
     if (table == nullptr) return false;
     g_prim = table;
     return true;
 }
 
 PrimVariant primSelectVariant() {
-    if (!primUseVariant(PrimVariant::Avx2)) primUseVariant(PrimVariant::Generic);
-    return primCurrentVariant();
+    const PrimVariant bestFirst[] = {PrimVariant::Avx512, PrimVariant::Fma, PrimVariant::Avx2};
+    for (PrimVariant v : bestFirst) {
+        if (primUseVariant(v)) return v;
+    }
+    primUseVariant(PrimVariant::Generic);
+    return PrimVariant::Generic;
 }
 
 // ---- sets ----------------------------------------------------------------------------
@@ -218,4 +277,29 @@ int ippiFilterColumn_32f_C1R(const float* src, int srcStep, float* dst, int dstS
 int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi, const float* kernel,
                        RoiSize kernelSize, RoiPoint anchor) {
     return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, anchor);
+}
+
+// ---- 16-bit arithmetic -------------------------------------------------------------
+
+int ippiAdd_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
+                       int dstStep, RoiSize roi, int scaleFactor) {
+    return arith16sRows(g_prim->add16s, src1, src1Step, src2, src2Step, dst, dstStep, roi, scaleFactor);
+}
+int ippiSub_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
+                       int dstStep, RoiSize roi, int scaleFactor) {
+    return arith16sRows(g_prim->sub16s, src1, src1Step, src2, src2Step, dst, dstStep, roi, scaleFactor);
+}
+
+// ---- 16-bit filters ----------------------------------------------------------------
+
+int ippiFilterRow_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi,
+                          const int32_t* kernel, int kernelSize, int anchor, int divisor) {
+    return filter16sRows(src, srcStep, 1, dst, dstStep, dstRoi, kernel, kernelSize, anchor, divisor);
+}
+int ippiFilterColumn_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi,
+                             const int32_t* kernel, int kernelSize, int anchor, int divisor) {
+    // Source steps are multiples of the element size wherever planes are used.
+    if (srcStep % static_cast<int>(sizeof(int16_t)) != 0) return kPrimStepErr;
+    const std::ptrdiff_t rowElems = srcStep / static_cast<int>(sizeof(int16_t));
+    return filter16sRows(src, srcStep, rowElems, dst, dstStep, dstRoi, kernel, kernelSize, anchor, divisor);
 }

@@ -1,0 +1,204 @@
+// The vector form of the single-pass oriented sharpening row, shared by the
+// AVX2, FMA and AVX-512 files (each compiles its own copy for its instruction
+// set; everything here has internal linkage). In and out: as orientRowGeneric.
+//
+// A block of B registers of adjacent output pixels is finished at a time. For
+// each group of four pairs the eight responses of the block are summed in
+// double registers, tap after tap in kernel order (the input converted from
+// single once per tap and shared by the eight kernels); each response is then
+// rounded to single and the gain chain runs lane by lane with the operations
+// and operand order of the scalar steps (orient_pixel.h). Pixels that do not
+// fill a block take the scalar steps.
+//
+// A fused multiply-add of an exact double product gives the separate
+// operations' double whenever the sum is a number. Among NaNs it prefers a NaN
+// factor to a NaN running sum; a sum is NaN in both forms or in neither, so a
+// block with a NaN response (which a filter input from 16-bit samples never
+// gives) is recomputed by the scalar steps.
+//
+// A Lanes struct supplies the instruction set: D, a register of double lanes;
+// F, the same number of single lanes; and the operations used below.
+#pragma once
+
+#include <immintrin.h>
+
+#include "dejpeg/orient_detail.h"
+#include "dejpeg/orient_pixel.h"
+
+namespace {
+
+// ---- single-precision lane operations, operand order pinned as in prim_arith.h ----
+
+#define ORIENT_VEC_OP(name, type, insn)                      \
+    inline type name(type a, type b) {                       \
+        type r;                                              \
+        asm(insn " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));  \
+        return r;                                            \
+    }
+ORIENT_VEC_OP(vaddF, __m128, "vaddps")
+ORIENT_VEC_OP(vsubF, __m128, "vsubps")
+ORIENT_VEC_OP(vmulF, __m128, "vmulps")
+ORIENT_VEC_OP(vaddF, __m256, "vaddps")
+ORIENT_VEC_OP(vsubF, __m256, "vsubps")
+ORIENT_VEC_OP(vmulF, __m256, "vmulps")
+ORIENT_VEC_OP(vaddD, __m256d, "vaddpd")
+ORIENT_VEC_OP(vmulD, __m256d, "vmulpd")
+#undef ORIENT_VEC_OP
+
+inline __m128 setF(__m128, float v) { return _mm_set1_ps(v); }
+inline __m256 setF(__m256, float v) { return _mm256_set1_ps(v); }
+inline __m128 absF(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+inline __m256 absF(__m256 v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
+
+// Lower clamp: below t, or a NaN with its sign bit set, becomes t.
+inline __m128 clampLow(__m128 x, __m128 t) {
+    const __m128 nanDown = _mm_and_ps(_mm_cmp_ps(x, x, _CMP_UNORD_Q), _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(x), 31)));
+    return _mm_blendv_ps(x, t, _mm_or_ps(_mm_cmp_ps(x, t, _CMP_LT_OQ), nanDown));
+}
+inline __m256 clampLow(__m256 x, __m256 t) {
+    const __m256 sign = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31));
+    const __m256 nanDown = _mm256_and_ps(_mm256_cmp_ps(x, x, _CMP_UNORD_Q), sign);
+    return _mm256_blendv_ps(x, t, _mm256_or_ps(_mm256_cmp_ps(x, t, _CMP_LT_OQ), nanDown));
+}
+// Upper clamp: above t, or a NaN with its sign bit clear, becomes t.
+inline __m128 clampHigh(__m128 x, __m128 t) {
+    const __m128 nanUp = _mm_andnot_ps(_mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(x), 31)), _mm_cmp_ps(x, x, _CMP_UNORD_Q));
+    return _mm_blendv_ps(x, t, _mm_or_ps(_mm_cmp_ps(x, t, _CMP_GT_OQ), nanUp));
+}
+inline __m256 clampHigh(__m256 x, __m256 t) {
+    const __m256 sign = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31));
+    const __m256 nanUp = _mm256_andnot_ps(sign, _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
+    return _mm256_blendv_ps(x, t, _mm256_or_ps(_mm256_cmp_ps(x, t, _CMP_GT_OQ), nanUp));
+}
+
+// Nearest with ties to even, saturated (NaN: -32768), as 32-bit lanes. The
+// clamp comes first (max returns its second operand, -32768, for a NaN).
+inline __m128i toInt32(__m128 x) {
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f)));
+}
+inline __m256i toInt32(__m256 x) {
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f)));
+}
+
+// The sums of 4 or 8 pixels to 16 bits, plus the base with saturation.
+inline void store16(int16_t* out, const int16_t* base, __m128 acc) {
+    const __m128i i32 = toInt32(acc);
+    __m128i v = _mm_packs_epi32(i32, i32);
+    if (base != nullptr) v = _mm_adds_epi16(v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+}
+inline void store16(int16_t* out, const int16_t* base, __m256 acc) {
+    const __m256i i32 = toInt32(acc);
+    __m128i v = _mm_packs_epi32(_mm256_castsi256_si128(i32), _mm256_extracti128_si256(i32, 1));
+    if (base != nullptr) v = _mm_adds_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(base)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+}
+
+// ---- 256-bit lanes: 4 pixels per register ----------------------------------------------
+
+template <bool Fused>
+struct Lanes256 {
+    using D = __m256d;
+    using F = __m128;
+    static constexpr int kLanes = 4;
+    static D zero() { return _mm256_setzero_pd(); }
+    static D broadcast(const double* v) { return _mm256_broadcast_sd(v); }
+    static D widen(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    static F narrow(D v) { return _mm256_cvtpd_ps(v); }
+    static bool anyNaN(D v) { return Fused && _mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)) != 0; }
+    // acc + k x x, fused or as a separate multiply and add.
+    static D tap(D acc, D k, D x) {
+        if constexpr (Fused) {
+            asm("vfmadd231pd %2, %1, %0" : "+x"(acc) : "x"(k), "x"(x));
+            return acc;
+        } else {
+            return vaddD(acc, vmulD(k, x));
+        }
+    }
+};
+
+// ---- the row ------------------------------------------------------------------------------------
+
+// acc[b] += the pairs of one group, for B registers of pixels from x. False,
+// with acc unchanged, when a fused response is NaN.
+template <class L, int B>
+inline bool addGroup(const OrientRow& r, const double* taps, int pairs, int x, typename L::F (&acc)[B]) {
+    using D = typename L::D;
+    using F = typename L::F;
+    constexpr int kQ = OrientTaps::kKernelsPerGroup;
+    D sum[kQ][B];
+#pragma GCC unroll 8
+    for (int q = 0; q < kQ; ++q)
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) sum[q][b] = L::zero();
+    const int size = r.set.size;
+    for (int j = 0; j < size; ++j) {
+        const float* row = primRow(r.input, r.inputStep, r.set.anchor - j) + r.set.anchor + x;
+        for (int i = 0; i < size; ++i) {
+            const double* k = taps + (j * size + i) * kQ;
+            D in[B];
+#pragma GCC unroll 4
+            for (int b = 0; b < B; ++b) in[b] = L::widen(row - i + b * L::kLanes);
+#pragma GCC unroll 8
+            for (int q = 0; q < kQ; ++q) {
+                const D kv = L::broadcast(k + q);
+#pragma GCC unroll 4
+                for (int b = 0; b < B; ++b) sum[q][b] = L::tap(sum[q][b], kv, in[b]);
+            }
+        }
+    }
+    bool nan = false;
+#pragma GCC unroll 8
+    for (int q = 0; q < kQ; ++q)
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) nan = nan || L::anyNaN(sum[q][b]);
+    if (nan) return false;
+    const F threshold = setF(F(), r.threshold);
+    const F scale = setF(F(), r.scale);
+    const F minGain = setF(F(), r.minGain);
+    const F maxGain = setF(F(), r.maxGain);
+    for (int p = 0; p < pairs; ++p) {
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) {
+            const F e = L::narrow(sum[2 * p][b]);
+            const F o = L::narrow(sum[2 * p + 1][b]);
+            F gain = vaddF(absF(e), absF(o));
+            gain = vsubF(gain, threshold);
+            gain = vmulF(gain, scale);
+            gain = clampLow(gain, minGain);
+            gain = clampHigh(gain, maxGain);
+            acc[b] = vaddF(acc[b], vmulF(gain, e));
+        }
+    }
+    return true;
+}
+
+template <class L, int B>
+inline void rowBlock(const OrientRow& r, int x) {
+    using F = typename L::F;
+    constexpr int kPerGroup = OrientTaps::kPairsPerGroup;
+    const int taps = r.set.size * r.set.size;
+    F acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = setF(F(), 0.0f);
+    for (int g = 0; g * kPerGroup < r.set.pairs; ++g) {
+        if (!addGroup<L, B>(r, r.taps->values + g * taps * OrientTaps::kKernelsPerGroup, kPerGroup, x, acc)) {
+            for (int l = 0; l < B * L::kLanes; ++l) r.out[x + l] = orient::pixel(r, x + l);
+            return;
+        }
+    }
+    for (int b = 0; b < B; ++b) {
+        const int at = x + b * L::kLanes;
+        store16(r.out + at, r.base == nullptr ? nullptr : r.base + at, acc[b]);
+    }
+}
+
+// B registers per block where they fit, then one, then scalar pixels.
+template <class L, int B>
+inline void orientRowVec(const OrientRow& r) {
+    int x = 0;
+    for (; x + B * L::kLanes <= r.n; x += B * L::kLanes) rowBlock<L, B>(r, x);
+    for (; x + L::kLanes <= r.n; x += L::kLanes) rowBlock<L, 1>(r, x);
+    for (; x < r.n; ++x) r.out[x] = orient::pixel(r, x);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// The 256-bit row kernels of the plane primitives, shared by the AVX2 variant
+// (prim_avx2.cpp, no FMA) and the FMA variant (prim_fma.cpp); included only by
+// vector files, each of which compiles its own copy for its instruction set.
+// Every kernel gives exactly the generic variant's bits: the same single
+// operations in the same operand order (pinned, as in prim_arith.h), filters
+// in double across 4 output pixels per register with the taps in kernel order,
+// and the generic scalar code for the tails. With Fused, the filters add each
+// exact double product with one fused multiply-add.
+#pragma once
+
+#include <immintrin.h>
+
+#include "frame/prim_arith.h"
+#include "frame/prim_table.h"
+
+namespace {
+
+// ---- pinned vector operations: the first operand's NaN wins, as in scalar code ----
+
+#define PRIM_VEC_OP(name, type, insn)                                   \
+    inline type name(type a, type b) {                                  \
+        type r;                                                         \
+        asm(insn " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));             \
+        return r;                                                       \
+    }
+PRIM_VEC_OP(vadd, __m256, "vaddps")
+PRIM_VEC_OP(vsub, __m256, "vsubps")
+PRIM_VEC_OP(vmul, __m256, "vmulps")
+PRIM_VEC_OP(vdiv, __m256, "vdivps")
+PRIM_VEC_OP(vaddd, __m256d, "vaddpd")
+PRIM_VEC_OP(vsubd, __m256d, "vsubpd")
+PRIM_VEC_OP(vmuld, __m256d, "vmulpd")
+#undef PRIM_VEC_OP
+
+constexpr int kLanes = 8;
+
+inline __m256 load(const float* p) { return _mm256_loadu_ps(p); }
+inline void store(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
+inline __m256 absV(__m256 v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
+
+// Applies a lane operation to n elements: vector body, then the generic
+// scalar operation on the tail.
+template <typename Vec, typename Scalar>
+inline void binaryLoop(const float* a, const float* b, float* d, int n, Vec vec, Scalar scalar) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) store(d + i, vec(load(a + i), load(b + i)));
+    for (; i < n; ++i) d[i] = scalar(a[i], b[i]);
+}
+
+template <typename Vec, typename Scalar>
+inline void constLoop(const float* a, float c, float* d, int n, Vec vec, Scalar scalar) {
+    const __m256 cv = _mm256_set1_ps(c);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) store(d + i, vec(load(a + i), cv));
+    for (; i < n; ++i) d[i] = scalar(a[i], c);
+}
+
+PRIM_VECTOR_ENTRY void addRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, vadd, [](float x, float y) { return prim::addF(x, y); });
+}
+PRIM_VECTOR_ENTRY void subRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, vsub, [](float x, float y) { return prim::subF(x, y); });
+}
+PRIM_VECTOR_ENTRY void mulRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, vmul, [](float x, float y) { return prim::mulF(x, y); });
+}
+
+__m256 divGuardedV(__m256 a, __m256 b) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 special = _mm256_or_ps(_mm256_cmp_ps(b, zero, _CMP_EQ_OQ), _mm256_cmp_ps(b, b, _CMP_UNORD_Q));
+    const __m256 inf = _mm256_set1_ps(INFINITY);
+    const __m256 nan = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(prim::kDefaultNaNBits)));
+    __m256 repl = _mm256_blendv_ps(_mm256_set1_ps(-INFINITY), nan, _mm256_cmp_ps(a, zero, _CMP_EQ_OQ));
+    repl = _mm256_blendv_ps(repl, inf, _mm256_cmp_ps(a, zero, _CMP_GT_OQ));
+    return _mm256_blendv_ps(vdiv(a, b), repl, special);
+}
+PRIM_VECTOR_ENTRY void divRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, divGuardedV, prim::divGuarded);
+}
+
+PRIM_VECTOR_ENTRY void addCRow(const float* a, float c, float* d, int n) {
+    constLoop(a, c, d, n, vadd, [](float x, float y) { return prim::addF(x, y); });
+}
+PRIM_VECTOR_ENTRY void subCRow(const float* a, float c, float* d, int n) {
+    constLoop(a, c, d, n, vsub, [](float x, float y) { return prim::subF(x, y); });
+}
+PRIM_VECTOR_ENTRY void mulCRow(const float* a, float c, float* d, int n) {
+    constLoop(a, c, d, n, vmul, [](float x, float y) { return prim::mulF(x, y); });
+}
+PRIM_VECTOR_ENTRY void absDiffCRow(const float* a, float c, float* d, int n) {
+    constLoop(a, c, d, n, [](__m256 x, __m256 y) { return absV(vsub(x, y)); },
+              [](float x, float y) { return prim::absF(prim::subF(x, y)); });
+}
+PRIM_VECTOR_ENTRY void absDiffRow(const float* a, const float* b, float* d, int n) {
+    binaryLoop(a, b, d, n, [](__m256 x, __m256 y) { return absV(vsub(x, y)); },
+               [](float x, float y) { return prim::absF(prim::subF(x, y)); });
+}
+PRIM_VECTOR_ENTRY void absRow(const float* a, float* d, int n) {
+    binaryLoop(a, a, d, n, [](__m256 x, __m256) { return absV(x); }, [](float x, float) { return prim::absF(x); });
+}
+
+PRIM_VECTOR_ENTRY void addProductRow(const float* a, const float* b, float* d, int n) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) store(d + i, vadd(load(d + i), vmul(load(a + i), load(b + i))));
+    for (; i < n; ++i) d[i] = prim::addF(d[i], prim::mulF(a[i], b[i]));
+}
+
+// Three-channel rows: 24 floats (8 pixels) per step with the per-channel
+// pattern held in three registers.
+template <typename Vec, typename Scalar>
+inline void pattern3Loop(const float* a, const float c[3], float* d, int pixels, Vec vec, Scalar scalar) {
+    const __m256 p0 = _mm256_setr_ps(c[0], c[1], c[2], c[0], c[1], c[2], c[0], c[1]);
+    const __m256 p1 = _mm256_setr_ps(c[2], c[0], c[1], c[2], c[0], c[1], c[2], c[0]);
+    const __m256 p2 = _mm256_setr_ps(c[1], c[2], c[0], c[1], c[2], c[0], c[1], c[2]);
+    const int n = 3 * pixels;
+    int i = 0;
+    for (; i + 3 * kLanes <= n; i += 3 * kLanes) {
+        store(d + i, vec(a + i, p0));
+        store(d + i + kLanes, vec(a + i + kLanes, p1));
+        store(d + i + 2 * kLanes, vec(a + i + 2 * kLanes, p2));
+    }
+    for (; i < n; ++i) d[i] = scalar(a + i, c[i % 3]);
+}
+
+PRIM_VECTOR_ENTRY void mulC3Row(const float* a, const float c[3], float* d, int pixels) {
+    pattern3Loop(a, c, d, pixels, [](const float* s, __m256 p) { return vmul(load(s), p); },
+                 [](const float* s, float v) { return prim::mulF(*s, v); });
+}
+PRIM_VECTOR_ENTRY void set3Row(const float value[3], float* d, int pixels) {
+    pattern3Loop(d, value, d, pixels, [](const float*, __m256 p) { return p; }, [](const float*, float v) { return v; });
+}
+PRIM_VECTOR_ENTRY void set1Row(float value, float* d, int n) {
+    const __m256 v = _mm256_set1_ps(value);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) store(d + i, v);
+    for (; i < n; ++i) d[i] = value;
+}
+
+// Sign mask lanes: all ones where the sign bit is set.
+inline __m256 signLanes(__m256 x) { return _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31)); }
+
+// Greater: x > t or a NaN with its sign clear becomes t; otherwise x < t or a
+// NaN with its sign set does.
+template <bool Greater>
+PRIM_VECTOR_ENTRY void thresholdRow(float* d, int n, float t) {
+    const __m256 tv = _mm256_set1_ps(t);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m256 x = load(d + i);
+        const __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
+        const __m256 nanHit = Greater ? _mm256_andnot_ps(signLanes(x), nan) : _mm256_and_ps(signLanes(x), nan);
+        const __m256 hit = _mm256_cmp_ps(x, tv, Greater ? _CMP_GT_OQ : _CMP_LT_OQ);
+        store(d + i, _mm256_blendv_ps(x, tv, _mm256_or_ps(hit, nanHit)));
+    }
+    for (; i < n; ++i) d[i] = Greater ? prim::thresholdGT(d[i], t) : prim::thresholdLT(d[i], t);
+}
+
+// ---- conversions -----------------------------------------------------------------------
+
+PRIM_VECTOR_ENTRY void cvt8u32fRow(const uint8_t* s, float* d, int n) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+        store(d + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+    }
+    for (; i < n; ++i) d[i] = static_cast<float>(s[i]);
+}
+
+PRIM_VECTOR_ENTRY void cvt16s32fRow(const int16_t* s, float* d, int n) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const __m128i shorts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        store(d + i, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(shorts)));
+    }
+    for (; i < n; ++i) d[i] = static_cast<float>(s[i]);
+}
+
+// Clamps to -32768..32767 first (max returns its second operand, -32768, for
+// NaN), so the conversion never meets an out-of-range value; the conversion
+// rounds to nearest with ties to even, as the scalar lrint does.
+inline __m256i toInt32Clamped(__m256 x) {
+    const __m256 lo = _mm256_set1_ps(-32768.0f);
+    const __m256 hi = _mm256_set1_ps(32767.0f);
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(x, lo), hi));
+}
+
+PRIM_VECTOR_ENTRY void cvt32f16sRow(const float* s, int16_t* d, int n) {
+    int i = 0;
+    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+        const __m256i packed = _mm256_packs_epi32(toInt32Clamped(load(s + i)), toInt32Clamped(load(s + i + kLanes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    for (; i < n; ++i) d[i] = prim::toInt16(s[i]);
+}
+
+// ---- float filters ---------------------------------------------------------------------
+
+// acc + k * x, the product exact in double, so one fused vfmadd231pd gives the
+// same double as the separate multiply and add whenever the result is a
+// number. Among NaNs the fused form differs: it prefers a NaN factor to a NaN
+// running sum, where the separate operations keep the sum's. A sum that is NaN
+// in one form is NaN in the other (the same operand or the same invalid
+// operation makes it so), so lanes ending as NaN are recomputed by the scalar
+// code (see nanLanes).
+template <bool Fused>
+inline __m256d tapV(__m256d acc, __m256d k, __m256d x) {
+    if constexpr (Fused) {
+        asm("vfmadd231pd %2, %1, %0" : "+x"(acc) : "x"(k), "x"(x));
+        return acc;
+    } else {
+        return vaddd(acc, vmuld(k, x));
+    }
+}
+
+// Bit q set where lane q of a fused sum is NaN; always 0 without fusing.
+template <bool Fused>
+inline int nanLanes(__m256d acc) {
+    return Fused ? _mm256_movemask_pd(_mm256_cmp_pd(acc, acc, _CMP_UNORD_Q)) : 0;
+}
+
+// 4 x Acc adjacent output pixels, each a double sum over the taps in kernel order.
+template <bool Fused, int Acc>
+inline void filterBlock(const float* src, int srcStep, float* d, const float* k, RoiSize kSize, RoiPoint anchor) {
+    __m256d acc[Acc];
+    for (int q = 0; q < Acc; ++q) acc[q] = _mm256_setzero_pd();
+    for (int j = 0; j < kSize.height; ++j) {
+        const float* row = primRow(src, srcStep, anchor.y - j) + anchor.x;
+        const float* kr = k + static_cast<std::ptrdiff_t>(j) * kSize.width;
+        for (int i = 0; i < kSize.width; ++i) {
+            const __m256d kv = _mm256_set1_pd(static_cast<double>(kr[i]));
+            const float* s = row - i;
+            for (int q = 0; q < Acc; ++q) acc[q] = tapV<Fused>(acc[q], kv, _mm256_cvtps_pd(_mm_loadu_ps(s + 4 * q)));
+        }
+    }
+    for (int q = 0; q < Acc; ++q) {
+        _mm_storeu_ps(d + 4 * q, _mm256_cvtpd_ps(acc[q]));
+        const int nan = nanLanes<Fused>(acc[q]);
+        for (int l = 0; l < 4; ++l) {
+            if (nan & (1 << l)) d[4 * q + l] = prim::filterPixel(src + 4 * q + l, srcStep, k, kSize, anchor);
+        }
+    }
+}
+
+template <bool Fused>
+PRIM_VECTOR_ENTRY void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize,
+                                   RoiPoint anchor) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16) filterBlock<Fused, 4>(src + x, srcStep, d + x, k, kSize, anchor);
+    for (; x + 4 <= n; x += 4) filterBlock<Fused, 1>(src + x, srcStep, d + x, k, kSize, anchor);
+    for (; x < n; ++x) d[x] = prim::filterPixel(src + x, srcStep, k, kSize, anchor);
+}
+
+// ---- 16-bit filters and arithmetic -------------------------------------------------------
+
+// Rounds half away from zero (the truncated value, plus one step away from zero
+// where the exact remainder is at least one half) and saturates; 4 lanes to
+// int32. A NaN would give -32768, as in the scalar code.
+inline __m128i roundSaturate16V(__m256d acc) {
+    const __m256d t = _mm256_round_pd(acc, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d frac = vsubd(acc, t);  // exact
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d half = _mm256_cmp_pd(_mm256_andnot_pd(signBit, frac), _mm256_set1_pd(0.5), _CMP_GE_OQ);
+    const __m256d step = _mm256_and_pd(half, _mm256_or_pd(_mm256_and_pd(signBit, acc), _mm256_set1_pd(1.0)));
+    const __m256d r = vaddd(t, step);
+    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(r, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0));
+    return _mm256_cvttpd_epi32(clamped);
+}
+
+// 4 x Acc adjacent outputs of a 16-bit filter. Weights are finite and samples
+// are integers, so no sum is ever NaN and fusing never changes a bit.
+template <bool Fused, int Acc>
+inline void filter16sBlock(const int16_t* s, std::ptrdiff_t tapStride, int16_t* d, const float* w, int taps,
+                           int anchor) {
+    __m256d acc[Acc];
+    for (int q = 0; q < Acc; ++q) acc[q] = _mm256_setzero_pd();
+    for (int i = 0; i < taps; ++i) {
+        const __m256d wv = _mm256_set1_pd(static_cast<double>(w[i]));
+        const int16_t* row = s + (anchor - i) * tapStride;
+        for (int q = 0; q < Acc; ++q) {
+            const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * q));
+            acc[q] = tapV<Fused>(acc[q], wv, _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(four)));
+        }
+    }
+    for (int q = 0; q + 1 < Acc; q += 2) {
+        const __m128i packed = _mm_packs_epi32(roundSaturate16V(acc[q]), roundSaturate16V(acc[q + 1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * q), packed);
+    }
+}
+
+template <bool Fused>
+PRIM_VECTOR_ENTRY void filter16sRow(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w,
+                                    int taps, int anchor) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16) filter16sBlock<Fused, 4>(src + x, tapStride, d + x, w, taps, anchor);
+    for (; x + 8 <= n; x += 8) filter16sBlock<Fused, 2>(src + x, tapStride, d + x, w, taps, anchor);
+    for (; x < n; ++x) d[x] = prim::filter16sPixel(src + x, tapStride, w, taps, anchor);
+}
+
+template <bool Sub>
+PRIM_VECTOR_ENTRY void arith16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Sub ? _mm256_subs_epi16(vb, va) : _mm256_adds_epi16(va, vb));
+    }
+    for (; i < n; ++i) d[i] = prim::saturate16(Sub ? b[i] - a[i] : a[i] + b[i]);
+}
+
+// The table of one 256-bit variant.
+template <bool Fused>
+constexpr PrimTable vec256Table() {
+    return {
+        addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
+        absDiffCRow, thresholdRow<true>, thresholdRow<false>, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow,
+        cvt32f16sRow, filter2DRow<Fused>, filter16sRow<Fused>, arith16sRow<false>, arith16sRow<true>,
+    };
+}
+
+}  // namespace
