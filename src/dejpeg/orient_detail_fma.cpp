@@ -3,4 +3,12 @@
 // exact double product.
 #include "dejpeg/orient_detail_vec.h"
 
-PRIM_VECTOR_ENTRY void orientRowFma(const OrientRow& row) { orientRowVec<Lanes256<true>, 1>(row); }
+namespace {
+
+using Lanes = Lanes256<true>;
+PRIM_VECTOR_ENTRY void row(const OrientRow& r) { orientRowVec<Lanes, 1>(r); }
+PRIM_VECTOR_ENTRY double widen(const int16_t* s, double* d, int n) { return Lanes::widen(s, d, n); }
+
+}  // namespace
+
+extern const OrientRowKernels kOrientFma = {row, widen};

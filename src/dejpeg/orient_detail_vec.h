@@ -1,20 +1,21 @@
 // The vector form of the single-pass oriented sharpening row, shared by the
 // AVX2, FMA and AVX-512 files (each compiles its own copy for its instruction
-// set; everything here has internal linkage). In and out: as orientRowGeneric.
+// set; everything here has internal linkage). In and out: as the generic
+// kernels (orient_detail.h).
 //
 // A block of B registers of adjacent output pixels is finished at a time. For
 // each group of four pairs the eight responses of the block are summed in
-// double registers, tap after tap in kernel order (the input converted from
-// single once per tap and shared by the eight kernels); each response is then
-// rounded to single and the gain chain runs lane by lane with the operations
-// and operand order of the scalar steps (orient_pixel.h). Pixels that do not
-// fill a block take the scalar steps.
+// double registers, each input value loaded once per tap and shared by the
+// eight kernels: in kernel order, or, where the sums are exact, mirrored tap
+// by mirrored tap. Each response is then rounded to single and the gain chain
+// runs lane by lane with the operations and operand order of the scalar steps
+// (orient_pixel.h). Pixels that do not fill a block take the scalar steps.
 //
 // A fused multiply-add of an exact double product gives the separate
 // operations' double whenever the sum is a number. Among NaNs it prefers a NaN
 // factor to a NaN running sum; a sum is NaN in both forms or in neither, so a
-// block with a NaN response (which a filter input from 16-bit samples never
-// gives) is recomputed by the scalar steps.
+// block with a NaN response (which 16-bit input never gives) is recomputed by
+// the scalar steps.
 //
 // A Lanes struct supplies the instruction set: D, a register of double lanes;
 // F, the same number of single lanes; and the operations used below.
@@ -26,7 +27,6 @@
 #include "dejpeg/orient_pixel.h"
 
 namespace {
-
 // ---- single-precision lane operations, operand order pinned as in prim_arith.h ----
 
 #define ORIENT_VEC_OP(name, type, insn)                      \
@@ -42,6 +42,7 @@ ORIENT_VEC_OP(vaddF, __m256, "vaddps")
 ORIENT_VEC_OP(vsubF, __m256, "vsubps")
 ORIENT_VEC_OP(vmulF, __m256, "vmulps")
 ORIENT_VEC_OP(vaddD, __m256d, "vaddpd")
+ORIENT_VEC_OP(vsubD, __m256d, "vsubpd")
 ORIENT_VEC_OP(vmulD, __m256d, "vmulpd")
 #undef ORIENT_VEC_OP
 
@@ -94,6 +95,13 @@ inline void store16(int16_t* out, const int16_t* base, __m256 acc) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
 }
 
+// The largest of four 32-bit lanes.
+inline int maxLane(__m128i v) {
+    v = _mm_max_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+    v = _mm_max_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    return _mm_cvtsi128_si32(v);
+}
+
 // ---- 256-bit lanes: 4 pixels per register ----------------------------------------------
 
 template <bool Fused>
@@ -103,7 +111,9 @@ struct Lanes256 {
     static constexpr int kLanes = 4;
     static D zero() { return _mm256_setzero_pd(); }
     static D broadcast(const double* v) { return _mm256_broadcast_sd(v); }
-    static D widen(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    static D load(const double* p) { return _mm256_loadu_pd(p); }
+    static D add(D a, D b) { return vaddD(a, b); }
+    static D sub(D a, D b) { return vsubD(a, b); }
     static F narrow(D v) { return _mm256_cvtpd_ps(v); }
     static bool anyNaN(D v) { return Fused && _mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)) != 0; }
     // acc + k x x, fused or as a separate multiply and add.
@@ -115,37 +125,80 @@ struct Lanes256 {
             return vaddD(acc, vmulD(k, x));
         }
     }
+    // Widens 4 samples; returns their magnitudes as 32-bit lanes.
+    static __m128i widen4(const int16_t* s, double* d) {
+        const __m128i v = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+        _mm256_storeu_pd(d, _mm256_cvtepi32_pd(v));
+        return _mm_abs_epi32(v);
+    }
+    static double widen(const int16_t* s, double* d, int n) {
+        __m128i largest = _mm_setzero_si128();
+        int i = 0;
+        for (; i + 4 <= n; i += 4) largest = _mm_max_epi32(largest, widen4(s + i, d + i));
+        return std::max(static_cast<double>(maxLane(largest)), orient::widen(s, d, n, i));
+    }
 };
 
 // ---- the row ------------------------------------------------------------------------------------
 
-// acc[b] += the pairs of one group, for B registers of pixels from x. False,
-// with acc unchanged, when a fused response is NaN.
-template <class L, int B>
-inline bool addGroup(const OrientRow& r, const double* taps, int pairs, int x, typename L::F (&acc)[B]) {
+// The eight double sums of one group for B registers of pixels from x.
+// Ordered: every tap in kernel order. Mirrored (exact sums only): tap t and
+// its mirror taps - 1 - t together, then the centre tap.
+template <class L, int B, bool Mirrored>
+inline void groupSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
     using D = typename L::D;
-    using F = typename L::F;
     constexpr int kQ = OrientTaps::kKernelsPerGroup;
-    D sum[kQ][B];
+    const int n = r.set.size;
+    const int a = r.set.anchor;
 #pragma GCC unroll 8
     for (int q = 0; q < kQ; ++q)
 #pragma GCC unroll 4
         for (int b = 0; b < B; ++b) sum[q][b] = L::zero();
-    const int size = r.set.size;
-    for (int j = 0; j < size; ++j) {
-        const float* row = primRow(r.input, r.inputStep, r.set.anchor - j) + r.set.anchor + x;
-        for (int i = 0; i < size; ++i) {
-            const double* k = taps + (j * size + i) * kQ;
-            D in[B];
+    const int rowsToWalk = Mirrored ? n / 2 + 1 : n;
+    for (int j = 0; j < rowsToWalk; ++j) {
+        const double* row = r.rows[j] + x + a;
+        const double* mirrorRow = r.rows[n - 1 - j] + x - a;
+        const int columns = Mirrored && j == n / 2 ? n / 2 + 1 : n;
+        for (int i = 0; i < columns; ++i) {
+            const int t = j * n + i;
+            const double* k = taps + t * kQ;
+            D even[B];
+            D odd[B];
+            const bool centre = Mirrored && 2 * t == n * n - 1;
 #pragma GCC unroll 4
-            for (int b = 0; b < B; ++b) in[b] = L::widen(row - i + b * L::kLanes);
+            for (int b = 0; b < B; ++b) {
+                const D v = L::load(row - i + b * L::kLanes);
+                if (Mirrored && !centre) {
+                    const D m = L::load(mirrorRow + i + b * L::kLanes);
+                    even[b] = L::add(v, m);
+                    odd[b] = L::sub(v, m);
+                } else {
+                    even[b] = v;
+                    odd[b] = v;
+                }
+            }
 #pragma GCC unroll 8
             for (int q = 0; q < kQ; ++q) {
                 const D kv = L::broadcast(k + q);
 #pragma GCC unroll 4
-                for (int b = 0; b < B; ++b) sum[q][b] = L::tap(sum[q][b], kv, in[b]);
+                for (int b = 0; b < B; ++b) sum[q][b] = L::tap(sum[q][b], kv, q % 2 == 0 ? even[b] : odd[b]);
             }
         }
+    }
+}
+
+// acc[b] += the pairs of one group. False, with acc unchanged, when a fused
+// response is NaN.
+template <class L, int B>
+inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::F (&acc)[B]) {
+    using D = typename L::D;
+    using F = typename L::F;
+    constexpr int kQ = OrientTaps::kKernelsPerGroup;
+    D sum[kQ][B];
+    if (r.exactSums && r.taps->mirrored) {
+        groupSums<L, B, true>(r, taps, x, sum);
+    } else {
+        groupSums<L, B, false>(r, taps, x, sum);
     }
     bool nan = false;
 #pragma GCC unroll 8
@@ -157,7 +210,8 @@ inline bool addGroup(const OrientRow& r, const double* taps, int pairs, int x, t
     const F scale = setF(F(), r.scale);
     const F minGain = setF(F(), r.minGain);
     const F maxGain = setF(F(), r.maxGain);
-    for (int p = 0; p < pairs; ++p) {
+#pragma GCC unroll 4
+    for (int p = 0; p < OrientTaps::kPairsPerGroup; ++p) {
 #pragma GCC unroll 4
         for (int b = 0; b < B; ++b) {
             const F e = L::narrow(sum[2 * p][b]);
@@ -176,12 +230,11 @@ inline bool addGroup(const OrientRow& r, const double* taps, int pairs, int x, t
 template <class L, int B>
 inline void rowBlock(const OrientRow& r, int x) {
     using F = typename L::F;
-    constexpr int kPerGroup = OrientTaps::kPairsPerGroup;
     const int taps = r.set.size * r.set.size;
     F acc[B];
     for (int b = 0; b < B; ++b) acc[b] = setF(F(), 0.0f);
-    for (int g = 0; g * kPerGroup < r.set.pairs; ++g) {
-        if (!addGroup<L, B>(r, r.taps->values + g * taps * OrientTaps::kKernelsPerGroup, kPerGroup, x, acc)) {
+    for (int g = 0; g * OrientTaps::kPairsPerGroup < r.set.pairs; ++g) {
+        if (!addGroup<L, B>(r, r.taps->values + g * taps * OrientTaps::kKernelsPerGroup, x, acc)) {
             for (int l = 0; l < B * L::kLanes; ++l) r.out[x + l] = orient::pixel(r, x + l);
             return;
         }

@@ -2,6 +2,8 @@
 // and odd kernel responses, and recombination of the inner region.
 #include "dejpeg/sharpen.h"
 
+#include <algorithm>
+
 #include "dejpeg/gauss_blur.h"
 #include "dejpeg/median_prefilter.h"
 #include "dejpeg/orient_detail.h"
@@ -13,9 +15,10 @@ namespace {
 constexpr int kFrame = 8;  // width of the border that is never written
 
 // The work planes of one call, allocated in member order and released in the
-// reverse order (gain first, detail last), also while an exception unwinds.
-// The single pass needs only detail, base and input; the other four are still
-// allocated, so that a call needs and may fail on the same memory either way.
+// reverse order (ring first, detail last), also while an exception unwinds.
+// The single pass uses detail, base and the ring; the step-by-step path uses
+// the seven others. Both paths allocate all eight, so a call needs and may
+// fail on the same memory whichever runs.
 struct SharpenPlanes {
     ImgPlane16s1 detail;  // plane - base; at the end the rounded weighted sum
     ImgPlane16s1 base;    // blurred copy of the plane
@@ -24,8 +27,11 @@ struct SharpenPlanes {
     ImgPlane32f1 even;
     ImgPlane32f1 odd;
     ImgPlane32f1 gain;
+    // The single pass's filter input: one row of w doubles (2w floats) per
+    // kernel row, reused as the rows move down.
+    ImgPlane32f1 ring;
 
-    SharpenPlanes(int w, int h) {
+    SharpenPlanes(int w, int h, int kernelRows) {
         planeAlloc16s1(detail, w, h);
         planeAlloc16s1(base, w, h);
         planeAlloc32f1(input, w, h);
@@ -33,6 +39,8 @@ struct SharpenPlanes {
         planeAlloc32f1(even, w, h);
         planeAlloc32f1(odd, w, h);
         planeAlloc32f1(gain, w, h);
+        // 2w fits: the 16-bit planes of w x (more than 16) samples exist.
+        planeAlloc32f1(ring, 2 * w, kernelRows);
     }
 };
 
@@ -85,19 +93,34 @@ void sharpenSteps(ImgPlane16s1& plane, SharpenPlanes& wp, const OrientKernelSet&
     }
 }
 
-// The inner region row by row in one pass. The filter input is a separate
-// plane, so writing a row of the plane never changes what later rows read.
+// The inner region row by row in one pass. Input row r (of the detail, or of
+// the plane itself) is widened into the ring when the first output row that
+// reads it comes up, which is never after output row r itself is written.
 void sharpenFused(ImgPlane16s1& plane, const SharpenPlanes& wp, const OrientKernelSet& set, bool split,
                   float threshold, float scale, float minGain, float maxGain) {
+    const ImgPlane16s1& source = split ? wp.detail : plane;
     const OrientTaps taps(set);
-    const OrientRowKernel kernel = orientRowKernel();
-    OrientRow row{nullptr, wp.input.step, set, &taps, threshold, scale, minGain, maxGain,
-                  nullptr, nullptr, plane.width - 2 * kFrame};
+    const OrientRowKernels& kernels = orientKernelsNow();
+    const int n = set.size;
+    const int a = set.anchor;
+    const double* rows[9];
+    double largest[9];  // per ring slot, the row's largest magnitude
+    OrientRow row{rows, false, set, &taps, threshold, scale, minGain, maxGain, nullptr, nullptr,
+                  plane.width - 2 * kFrame};
+    auto slot = [&](int r) { return reinterpret_cast<double*>(wp.ring.row(r % n)); };
+    for (int r = kFrame - a; r < kFrame + a; ++r) largest[r % n] = kernels.widen(source.row(r), slot(r), plane.width);
     for (int y = kFrame; y < plane.height - kFrame; ++y) {
-        row.input = wp.input.at(kFrame, y);
+        const int newest = y + a;
+        largest[newest % n] = kernels.widen(source.row(newest), slot(newest), plane.width);
+        double window = 0.0;
+        for (int j = 0; j < n; ++j) {
+            rows[j] = slot(y + a - j) + kFrame;
+            window = std::max(window, largest[(y + a - j) % n]);
+        }
+        row.exactSums = window <= taps.exactUpTo;
         row.base = split ? wp.base.at(kFrame, y) : nullptr;
         row.out = plane.at(kFrame, y);
-        kernel(row);
+        kernels.row(row);
     }
 }
 
@@ -112,7 +135,7 @@ int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode,
     const OrientKernelSet set = orientKernelSet(orientations);
     if (set.values == nullptr) return 0;
 
-    SharpenPlanes wp(w, h);
+    SharpenPlanes wp(w, h, set.size);
     if (medianMode >= 1 && medianMode <= 4) medianPrefilter16s(plane, medianMode);
 
     const RoiSize whole{w, h};
@@ -123,11 +146,11 @@ int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode,
         ippiSub_16s_C1RSfs(wp.base.data, wp.base.step, plane.data, plane.step, wp.detail.data, wp.detail.step,
                            whole, 0);
     }
-    planeTo32f(split ? wp.detail : plane, wp.input);
     // The product of the two singles is exact in double; its reciprocal is
     // rounded to single (a zero product gives an infinity).
     const float scale = static_cast<float>(1.0 / (static_cast<double>(noiseThreshold) * normFactor));
     if (path == SharpenPath::Steps) {
+        planeTo32f(split ? wp.detail : plane, wp.input);
         sharpenSteps(plane, wp, set, split, noiseThreshold, scale, minGain, maxGain);
     } else {
         sharpenFused(plane, wp, set, split, noiseThreshold, scale, minGain, maxGain);
