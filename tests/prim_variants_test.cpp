@@ -91,6 +91,13 @@ std::vector<VariantCase> tableCases() {
         for (int i = 0; i < 49; ++i) k49.push_back(u(rng));
     }
     static const std::vector<float> k15 = {1, 2, 3, 4, 5, -6, 7, 8, 9, 10, 11, 12, 13, 14, -0.0f};
+    // 16-bit kernels: the blur's sigma-1 kernel; halves (w = 1/2: odd sums
+    // end in .5 of either sign); large weights that saturate at both ends; an
+    // asymmetric one with a negative tap and its anchor off centre.
+    static const std::vector<int32_t> gauss9 = {0, 5, 69, 310, 512, 310, 69, 5, 0};
+    static const std::vector<int32_t> halves = {1, 1};
+    static const std::vector<int32_t> big = {3, -2, 5};
+    static const std::vector<int32_t> skew = {7, -3, 1, 11, 2};
     return {
         {"Set", 1, [](Planes& p, RoiSize r, int x, int y, float c) { ippiSet_32f_C1R(c, p.f1.at(x, y), p.f1.step(), r); }},
         {"SetC3", 3,
@@ -212,6 +219,46 @@ std::vector<VariantCase> tableCases() {
                        ippiFilter_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), r, k15.data(),
                                           {5, 3}, {1, 2});
                    }),
+        filterCase("FilterRow16sGauss9",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterRow_16s_C1R(p.s1.at(x, y), p.s1.step(), p.s2.at(x, y), p.s2.step(), r, gauss9.data(),
+                                             9, 4, 1280);
+                   }),
+        filterCase("FilterColumn16sGauss9",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterColumn_16s_C1R(p.s1.at(x, y), p.s1.step(), p.s2.at(x + 1, y), p.s2.step(), r,
+                                                gauss9.data(), 9, 4, 1280);
+                   }),
+        filterCase("FilterRow16sHalves",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterRow_16s_C1R(p.s1.at(x, y), p.s1.step(), p.s2.at(x, y), p.s2.step(), r, halves.data(),
+                                             2, 0, 2);
+                   }),
+        filterCase("FilterColumn16sHalvesNegativeDivisor",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterColumn_16s_C1R(p.s1.at(x, y), p.s1.step(), p.s2.at(x, y), p.s2.step(), r,
+                                                halves.data(), 2, 1, -2);
+                   }),
+        filterCase("FilterRow16sSaturating",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterRow_16s_C1R(p.s1.at(x, y), p.s1.step(), p.s2.at(x, y), p.s2.step(), r, big.data(), 3,
+                                             1, 1);
+                   }),
+        filterCase("FilterColumn16sSkew",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiFilterColumn_16s_C1R(p.s1.at(x, y), p.s1.step(), p.s2.at(x, y), p.s2.step(), r, skew.data(),
+                                                5, 3, 19);
+                   }),
+        filterCase("Add16s",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiAdd_16s_C1RSfs(p.s1.at(x, y), p.s1.step(), p.s2.at(x + 1, y), p.s2.step(),
+                                          p.s2.at(x + 1, y), p.s2.step(), r, 0);
+                   }),
+        filterCase("Sub16s",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiSub_16s_C1RSfs(p.s1.at(x + 1, y), p.s1.step(), p.s2.at(x, y), p.s2.step(),
+                                          p.s1.at(x + 1, y), p.s1.step(), r, 0);
+                   }),
         filterCase("Filter1x5Special",
                    [](Planes& p, RoiSize r, int x, int y, float) {
                        ippiFilter_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r, kSpecial.data(),
@@ -247,6 +294,12 @@ const char* variantName(PrimVariant v) {
 }
 
 const PrimVariant kVectorVariants[] = {PrimVariant::Avx2, PrimVariant::Fma, PrimVariant::Avx512};
+
+// Restores the variant the test found.
+struct VariantGuard {
+    PrimVariant saved = primCurrentVariant();
+    ~VariantGuard() { primUseVariant(saved); }
+};
 
 class PrimVariants : public ::testing::TestWithParam<std::tuple<VariantCase, PrimVariant>> {
 protected:
@@ -287,6 +340,52 @@ INSTANTIATE_TEST_SUITE_P(Table, PrimVariants,
                          [](const ::testing::TestParamInfo<std::tuple<VariantCase, PrimVariant>>& info) {
                              return std::get<0>(info.param).name + "_" + variantName(std::get<1>(info.param));
                          });
+
+// Which NaN a filter sum keeps, tap by tap: the running sum's once it is NaN
+// (the first operand of the add), else the kernel value's, else the sample's;
+// invalid operations give the default NaN. A fused multiply-add would prefer
+// a NaN factor to the NaN sum. Two taps, kernel {k0, k1} over samples
+// {x0, x1}, on a row long enough for the vector body and the scalar tail;
+// every variant must give these bits.
+struct NaNOrderCase {
+    const char* name;
+    float k0, k1, x0, x1;
+    uint32_t expected;
+};
+
+TEST(PrimVariantNaNOrder, FilterSumsKeepTheGenericNaN) {
+    const float nA = bitsFloat(0x7FC00A00u), nB = bitsFloat(0xFFC00B00u), nC = bitsFloat(0x7FC00C00u);
+    const float sA = bitsFloat(0x7F800A00u);  // signalling: comes back quieted
+    const NaNOrderCase cases[] = {
+        {"SumBeforeLaterSample", 1.0f, 1.0f, nA, nB, 0x7FC00A00u},
+        {"SumBeforeLaterKernel", 1.0f, nB, nA, 2.0f, 0x7FC00A00u},
+        {"KernelBeforeSample", nA, 1.0f, nB, 2.0f, 0x7FC00A00u},
+        {"SampleAlone", 1.0f, 1.0f, 2.0f, nC, 0x7FC00C00u},
+        {"SignallingQuieted", 1.0f, 1.0f, sA, nB, 0x7FC00A00u},
+        {"SumBeforeZeroTimesInfinity", 1.0f, 0.0f, nB, INFINITY, 0xFFC00B00u},
+        {"ZeroTimesInfinity", 0.0f, 1.0f, INFINITY, nC, 0xFFC00000u},
+        {"InfinityMinusInfinity", 1.0f, 1.0f, INFINITY, -INFINITY, 0xFFC00000u},
+        {"InfinityPlusNegativeProduct", 1.0f, -1.0f, INFINITY, INFINITY, 0xFFC00000u},
+    };
+    VariantGuard guard;
+    constexpr int kPixels = 37;
+    for (const NaNOrderCase& c : cases) {
+        // A column filter: every pixel of the row sees x0 at tap 0 and x1 at tap 1.
+        const float kernel[2] = {c.k0, c.k1};
+        PrimGrid<float> src(kPixels, 2, 1, 2, 3), dst(kPixels, 1, 1, 2, 3);
+        for (int x = 0; x < kPixels; ++x) {
+            src(x, 1) = c.x0;  // tap 0 of a column filter with anchor 1 reads row y + 1
+            src(x, 0) = c.x1;  // tap 1 reads row y
+        }
+        for (PrimVariant v : {PrimVariant::Generic, PrimVariant::Avx2, PrimVariant::Fma, PrimVariant::Avx512}) {
+            if (!primUseVariant(v)) continue;
+            ippiFilterColumn_32f_C1R(src.at(0, 0), src.step(), dst.at(0, 0), dst.step(), {kPixels, 1}, kernel, 2, 1);
+            for (int x = 0; x < kPixels; ++x) {
+                ASSERT_EQ(floatBits(dst(x, 0)), c.expected) << c.name << " " << variantName(v) << " pixel " << x;
+            }
+        }
+    }
+}
 
 TEST(PrimVariantSelection, SelectionPrefersTheWidestVariantThatRunsAndGenericIsAlwaysThere) {
     const PrimVariant saved = primCurrentVariant();
