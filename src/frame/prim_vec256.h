@@ -201,7 +201,7 @@ PRIM_VECTOR_ENTRY void cvt32f16sRow(const float* s, int16_t* d, int n) {
 // running sum, where the separate operations keep the sum's. A sum that is NaN
 // in one form is NaN in the other (the same operand or the same invalid
 // operation makes it so), so lanes ending as NaN are recomputed by the scalar
-// code (see nanLanes).
+// code (see filter2DRow).
 template <bool Fused>
 inline __m256d tapV(__m256d acc, __m256d k, __m256d x) {
     if constexpr (Fused) {
@@ -212,15 +212,11 @@ inline __m256d tapV(__m256d acc, __m256d k, __m256d x) {
     }
 }
 
-// Bit q set where lane q of a fused sum is NaN; always 0 without fusing.
-template <bool Fused>
-inline int nanLanes(__m256d acc) {
-    return Fused ? _mm256_movemask_pd(_mm256_cmp_pd(acc, acc, _CMP_UNORD_Q)) : 0;
-}
-
-// 4 x Acc adjacent output pixels, each a double sum over the taps in kernel order.
+// 4 x Acc adjacent output pixels, each a double sum over the taps in kernel
+// order. With Fused, lanes whose sum is NaN are marked in nanSeen.
 template <bool Fused, int Acc>
-inline void filterBlock(const float* src, int srcStep, float* d, const float* k, RoiSize kSize, RoiPoint anchor) {
+inline void filterBlock(const float* src, int srcStep, float* d, const float* k, RoiSize kSize, RoiPoint anchor,
+                        __m256d& nanSeen) {
     __m256d acc[Acc];
     for (int q = 0; q < Acc; ++q) acc[q] = _mm256_setzero_pd();
     for (int j = 0; j < kSize.height; ++j) {
@@ -234,19 +230,25 @@ inline void filterBlock(const float* src, int srcStep, float* d, const float* k,
     }
     for (int q = 0; q < Acc; ++q) {
         _mm_storeu_ps(d + 4 * q, _mm256_cvtpd_ps(acc[q]));
-        const int nan = nanLanes<Fused>(acc[q]);
-        for (int l = 0; l < 4; ++l) {
-            if (nan & (1 << l)) d[4 * q + l] = prim::filterPixel(src + 4 * q + l, srcStep, k, kSize, anchor);
-        }
+        if (Fused) nanSeen = _mm256_or_pd(nanSeen, _mm256_cmp_pd(acc[q], acc[q], _CMP_UNORD_Q));
     }
 }
 
 template <bool Fused>
 PRIM_VECTOR_ENTRY void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize,
                                    RoiPoint anchor) {
+    // Eight independent sums per block keep the adder busy through the
+    // latency of each multiply-add.
+    __m256d nanSeen = _mm256_setzero_pd();
     int x = 0;
-    for (; x + 16 <= n; x += 16) filterBlock<Fused, 4>(src + x, srcStep, d + x, k, kSize, anchor);
-    for (; x + 4 <= n; x += 4) filterBlock<Fused, 1>(src + x, srcStep, d + x, k, kSize, anchor);
+    for (; x + 32 <= n; x += 32) filterBlock<Fused, 8>(src + x, srcStep, d + x, k, kSize, anchor, nanSeen);
+    for (; x + 4 <= n; x += 4) filterBlock<Fused, 1>(src + x, srcStep, d + x, k, kSize, anchor, nanSeen);
+    // A sum is NaN exactly where its single-precision result is.
+    if (_mm256_movemask_pd(nanSeen) != 0) {
+        for (int v = 0; v < x; ++v) {
+            if (d[v] != d[v]) d[v] = prim::filterPixel(src + v, srcStep, k, kSize, anchor);
+        }
+    }
     for (; x < n; ++x) d[x] = prim::filterPixel(src + x, srcStep, k, kSize, anchor);
 }
 
@@ -291,7 +293,7 @@ template <bool Fused>
 PRIM_VECTOR_ENTRY void filter16sRow(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w,
                                     int taps, int anchor) {
     int x = 0;
-    for (; x + 16 <= n; x += 16) filter16sBlock<Fused, 4>(src + x, tapStride, d + x, w, taps, anchor);
+    for (; x + 32 <= n; x += 32) filter16sBlock<Fused, 8>(src + x, tapStride, d + x, w, taps, anchor);
     for (; x + 8 <= n; x += 8) filter16sBlock<Fused, 2>(src + x, tapStride, d + x, w, taps, anchor);
     for (; x < n; ++x) d[x] = prim::filter16sPixel(src + x, tapStride, w, taps, anchor);
 }
