@@ -387,6 +387,34 @@ TEST(PrimVariantNaNOrder, FilterSumsKeepTheGenericNaN) {
     }
 }
 
+TEST(PrimPairedSums16, OnlySymmetricWeightsWithExactSumsArePaired) {
+    // The blur's kernels (sigma 4, 2, 1 and 0.4) over their sums.
+    const std::vector<std::vector<int>> blur = {{310, 386, 451, 496, 512, 496, 451, 386, 310},
+                                                {69, 166, 310, 451, 512, 451, 310, 166, 69},
+                                                {0, 5, 69, 310, 512, 310, 69, 5, 0},
+                                                {0, 0, 0, 22, 512, 22, 0, 0, 0}};
+    for (const auto& k : blur) {
+        int sum = 0;
+        for (int v : k) sum += v;
+        std::vector<float> w;
+        for (int v : k) w.push_back(static_cast<float>(v) / static_cast<float>(sum));
+        EXPECT_TRUE(primPairedSumsExact16(w.data(), 9)) << sum;
+    }
+    const float third = 1.0f / 3.0f;
+    const float big = 1073741824.0f / 3.0f;  // 2^30 / 3: sums span more than 53 bits
+    const float asymmetric[] = {0.25f, 0.5f, 0.125f};
+    const float wide[] = {big, third, big};
+    const float withNaN[] = {std::nanf(""), 1.0f, std::nanf("")};
+    const float zeros[] = {0.0f, -0.0f, 0.0f};
+    const float halves[] = {0.5f, 0.5f};
+    EXPECT_FALSE(primPairedSumsExact16(asymmetric, 3));
+    EXPECT_FALSE(primPairedSumsExact16(wide, 3));
+    EXPECT_FALSE(primPairedSumsExact16(withNaN, 3));
+    EXPECT_TRUE(primPairedSumsExact16(zeros, 3));
+    EXPECT_TRUE(primPairedSumsExact16(halves, 2));
+    EXPECT_TRUE(primPairedSumsExact16(halves, 1));
+}
+
 TEST(PrimVariantSelection, SelectionPrefersTheWidestVariantThatRunsAndGenericIsAlwaysThere) {
     const PrimVariant saved = primCurrentVariant();
     EXPECT_TRUE(primCpuRuns(PrimVariant::Generic));

@@ -33,19 +33,25 @@ inline __m256i roundSaturate16V512(__m512d acc) {
     return _mm512_cvttpd_epi32(clamped);
 }
 
-// 8 x Acc adjacent outputs of a 16-bit filter (Acc even); its sums are never
-// NaN (finite weights, integer samples).
-template <int Acc>
+// 8 x Acc adjacent outputs of a 16-bit filter (Acc even), as filter16sBlock.
+template <bool Paired, int Acc>
 inline void filter16sBlock512(const int16_t* s, std::ptrdiff_t tapStride, int16_t* d, const float* w, int taps,
                               int anchor) {
     __m512d acc[Acc];
     for (int q = 0; q < Acc; ++q) acc[q] = _mm512_setzero_pd();
-    for (int i = 0; i < taps; ++i) {
+    const int walked = Paired ? (taps + 1) / 2 : taps;
+    for (int i = 0; i < walked; ++i) {
         const __m512d wv = _mm512_set1_pd(static_cast<double>(w[i]));
         const int16_t* row = s + (anchor - i) * tapStride;
+        const int16_t* mirror = s + (anchor - (taps - 1 - i)) * tapStride;
+        const bool single = !Paired || 2 * i == taps - 1;
         for (int q = 0; q < Acc; ++q) {
-            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * q));
-            acc[q] = tap512(acc[q], wv, _mm512_cvtepi32_pd(_mm256_cvtepi16_epi32(eight)));
+            __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * q)));
+            if (!single) {
+                v = _mm256_add_epi32(
+                    v, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mirror + 8 * q))));
+            }
+            acc[q] = tap512(acc[q], wv, _mm512_cvtepi32_pd(v));
         }
     }
     for (int q = 0; q + 1 < Acc; q += 2) {
@@ -55,12 +61,22 @@ inline void filter16sBlock512(const int16_t* s, std::ptrdiff_t tapStride, int16_
     }
 }
 
-PRIM_VECTOR_ENTRY void filter16sRow512(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n,
-                                       const float* w, int taps, int anchor) {
+template <bool Paired>
+inline void filter16sRow512As(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w,
+                              int taps, int anchor) {
     int x = 0;
-    for (; x + 64 <= n; x += 64) filter16sBlock512<8>(src + x, tapStride, d + x, w, taps, anchor);
-    for (; x + 16 <= n; x += 16) filter16sBlock512<2>(src + x, tapStride, d + x, w, taps, anchor);
+    for (; x + 64 <= n; x += 64) filter16sBlock512<Paired, 8>(src + x, tapStride, d + x, w, taps, anchor);
+    for (; x + 16 <= n; x += 16) filter16sBlock512<Paired, 2>(src + x, tapStride, d + x, w, taps, anchor);
     for (; x < n; ++x) d[x] = prim::filter16sPixel(src + x, tapStride, w, taps, anchor);
+}
+
+PRIM_VECTOR_ENTRY void filter16sRow512(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n,
+                                       const float* w, int taps, int anchor, bool paired) {
+    if (paired) {
+        filter16sRow512As<true>(src, tapStride, d, n, w, taps, anchor);
+    } else {
+        filter16sRow512As<false>(src, tapStride, d, n, w, taps, anchor);
+    }
 }
 
 constexpr PrimTable avx512Table() {

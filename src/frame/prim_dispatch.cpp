@@ -3,6 +3,9 @@
 // kernel of the selected variant. The variant table starts as the generic one
 // (constant data, so it is valid before anything runs) and is switched once,
 // at load, by primSelectVariant.
+#include <algorithm>
+#include <cmath>
+
 #include "frame/prim_arith.h"
 #include "frame/prim_table.h"
 
@@ -100,8 +103,10 @@ int filter16sRows(const int16_t* src, int srcStep, std::ptrdiff_t tapStride, int
     }
     float w[kMaxTaps16];
     for (int i = 0; i < taps; ++i) w[i] = prim::weight16(kernel[i], divisor);
+    const bool paired = primPairedSumsExact16(w, taps);
     for (int y = 0; y < roi.height; ++y) {
-        g_prim->filter16s(primRow(src, srcStep, y), tapStride, primRow(dst, dstStep, y), roi.width, w, taps, anchor);
+        g_prim->filter16s(primRow(src, srcStep, y), tapStride, primRow(dst, dstStep, y), roi.width, w, taps, anchor,
+                          paired);
     }
     return kPrimOk;
 }
@@ -116,6 +121,31 @@ int arith16sRows(void (*op)(const int16_t*, const int16_t*, int16_t*, int), cons
 }
 
 }  // namespace
+
+// ---- 16-bit filter sums ----------------------------------------------------------------
+
+// Every product of a weight and a whole number is a multiple of the smallest
+// weight's last place u (a single with frexp exponent e has its last place at
+// 2^(e - 24)), and every partial sum is at most the sum of |w| times 32768; when
+// that stays below 2^53 u each sum is a multiple of u that a double holds
+// exactly, whatever the order of the terms. (The blur's kernels are far inside:
+// their sums need fewer than 48 bits.)
+bool primPairedSumsExact16(const float* w, int taps) {
+    double sumAbs = 0.0;
+    int smallestExp = INT32_MAX;
+    for (int i = 0; i < taps; ++i) {
+        if (w[i] != w[taps - 1 - i] || !std::isfinite(w[i])) return false;
+        sumAbs += std::fabs(static_cast<double>(w[i]));
+        if (w[i] != 0.0f) {
+            int e = 0;
+            std::frexp(w[i], &e);
+            smallestExp = std::min(smallestExp, e);
+        }
+    }
+    if (smallestExp == INT32_MAX) return true;  // all weights 0
+    // The margin covers the rounding of sumAbs itself many times over.
+    return sumAbs * 32768.0 * (1.0 + 1e-9) < std::ldexp(1.0, 53 + smallestExp - 24);
+}
 
 // ---- variant selection ------------------------------------------------------------
 

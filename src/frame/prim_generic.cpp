@@ -76,7 +76,7 @@ void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k,
 }
 
 void filter16sRow(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w, int taps,
-                  int anchor) {
+                  int anchor, bool /*paired*/) {
     for (int x = 0; x < n; ++x) d[x] = prim::filter16sPixel(src + x, tapStride, w, taps, anchor);
 }
 void add16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {

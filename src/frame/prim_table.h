@@ -48,9 +48,13 @@ struct PrimTable {
     // from zero, saturated, of the double sum over i of (double)w[i] *
     // src[x + (anchor - i) * tapStride], taps in order. tapStride is 1 for a
     // row filter and the source row step in elements for a column filter; w
-    // holds the single-precision weights kernel[i] / divisor.
+    // holds the single-precision weights kernel[i] / divisor. paired: the
+    // weights are symmetric (w[i] == w[taps - 1 - i]) and every partial sum is
+    // exact in double for every 16-bit input, so any order gives the same sum;
+    // a kernel may then add each mirrored pair of samples first (exactly, in
+    // integers) and multiply once. The generic kernel ignores it.
     void (*filter16s)(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w, int taps,
-                      int anchor);
+                      int anchor, bool paired);
     // d[i] = saturate(a[i] + b[i]) and saturate(b[i] - a[i]).
     void (*add16s)(const int16_t* a, const int16_t* b, int16_t* d, int n);
     void (*sub16s)(const int16_t* a, const int16_t* b, int16_t* d, int n);
@@ -70,6 +74,11 @@ const PrimTable& primGenericTable();
 bool primCpuRuns(PrimVariant variant);
 // The variant's table, or null when this processor cannot run it.
 const PrimTable* primVariantTable(PrimVariant variant);
+
+// Whether 16-bit filter weights are symmetric (w[i] == w[taps - 1 - i]) and
+// every partial sum of their products with 16-bit samples is exact in double,
+// in any order: the condition for the filter16s kernels' pairing.
+bool primPairedSumsExact16(const float* w, int taps);
 
 // Test and benchmark seam: routes the dispatch through the given variant.
 // Returns false (and changes nothing) when the processor cannot run it. The

@@ -269,18 +269,26 @@ inline __m128i roundSaturate16V(__m256d acc) {
 }
 
 // 4 x Acc adjacent outputs of a 16-bit filter. Weights are finite and samples
-// are integers, so no sum is ever NaN and fusing never changes a bit.
-template <bool Fused, int Acc>
+// are integers, so no sum is ever NaN and fusing never changes a bit. Paired:
+// the mirrored samples of each symmetric pair of taps are added first (in
+// 32-bit integers, exactly), then multiplied once; only for exact sums.
+template <bool Fused, bool Paired, int Acc>
 inline void filter16sBlock(const int16_t* s, std::ptrdiff_t tapStride, int16_t* d, const float* w, int taps,
                            int anchor) {
     __m256d acc[Acc];
     for (int q = 0; q < Acc; ++q) acc[q] = _mm256_setzero_pd();
-    for (int i = 0; i < taps; ++i) {
+    const int walked = Paired ? (taps + 1) / 2 : taps;
+    for (int i = 0; i < walked; ++i) {
         const __m256d wv = _mm256_set1_pd(static_cast<double>(w[i]));
         const int16_t* row = s + (anchor - i) * tapStride;
+        const int16_t* mirror = s + (anchor - (taps - 1 - i)) * tapStride;
+        const bool single = !Paired || 2 * i == taps - 1;
         for (int q = 0; q < Acc; ++q) {
-            const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * q));
-            acc[q] = tapV<Fused>(acc[q], wv, _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(four)));
+            __m128i v = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * q)));
+            if (!single) {
+                v = _mm_add_epi32(v, _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mirror + 4 * q))));
+            }
+            acc[q] = tapV<Fused>(acc[q], wv, _mm256_cvtepi32_pd(v));
         }
     }
     for (int q = 0; q + 1 < Acc; q += 2) {
@@ -289,13 +297,23 @@ inline void filter16sBlock(const int16_t* s, std::ptrdiff_t tapStride, int16_t* 
     }
 }
 
+template <bool Fused, bool Paired>
+inline void filter16sRowAs(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w, int taps,
+                           int anchor) {
+    int x = 0;
+    for (; x + 32 <= n; x += 32) filter16sBlock<Fused, Paired, 8>(src + x, tapStride, d + x, w, taps, anchor);
+    for (; x + 8 <= n; x += 8) filter16sBlock<Fused, Paired, 2>(src + x, tapStride, d + x, w, taps, anchor);
+    for (; x < n; ++x) d[x] = prim::filter16sPixel(src + x, tapStride, w, taps, anchor);
+}
+
 template <bool Fused>
 PRIM_VECTOR_ENTRY void filter16sRow(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w,
-                                    int taps, int anchor) {
-    int x = 0;
-    for (; x + 32 <= n; x += 32) filter16sBlock<Fused, 8>(src + x, tapStride, d + x, w, taps, anchor);
-    for (; x + 8 <= n; x += 8) filter16sBlock<Fused, 2>(src + x, tapStride, d + x, w, taps, anchor);
-    for (; x < n; ++x) d[x] = prim::filter16sPixel(src + x, tapStride, w, taps, anchor);
+                                    int taps, int anchor, bool paired) {
+    if (paired) {
+        filter16sRowAs<Fused, true>(src, tapStride, d, n, w, taps, anchor);
+    } else {
+        filter16sRowAs<Fused, false>(src, tapStride, d, n, w, taps, anchor);
+    }
 }
 
 template <bool Sub>
