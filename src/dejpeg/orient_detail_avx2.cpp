@@ -3,12 +3,4 @@
 // double multiply and add.
 #include "dejpeg/orient_detail_vec.h"
 
-namespace {
-
-using Lanes = Lanes256<false>;
-PRIM_VECTOR_ENTRY void row(const OrientRow& r) { orientRowVec<Lanes, 1>(r); }
-PRIM_VECTOR_ENTRY double widen(const int16_t* s, double* d, int n) { return Lanes::widen(s, d, n); }
-
-}  // namespace
-
-extern const OrientRowKernels kOrientAvx2 = {row, widen};
+ORIENT_ROW_KERNELS(kOrientAvx2, Lanes256<false>, 1);

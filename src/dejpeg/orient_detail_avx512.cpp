@@ -24,28 +24,21 @@ struct Lanes512 {
     }
     static F narrow(D v) { return _mm512_cvtpd_ps(v); }
     static bool anyNaN(D v) { return _mm512_cmp_pd_mask(v, v, _CMP_UNORD_Q) != 0; }
-    // acc + k x x in one vfmadd231pd of an exact product.
-    static D tap(D acc, D k, D x) {
-        asm("vfmadd231pd %2, %1, %0" : "+v"(acc) : "v"(k), "v"(x));
-        return acc;
+    static D tap(D acc, D k, D x) { return vtap512(acc, k, x); }
+    // 8 samples per step; the magnitudes' maximum is kept in 32-bit lanes.
+    static double widen(const int16_t* s, double* d, int n) {
+        __m256i largest = _mm256_setzero_si256();
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+            _mm512_storeu_pd(d + i, _mm512_cvtepi32_pd(v));
+            largest = _mm256_max_epi32(largest, _mm256_abs_epi32(v));
+        }
+        const __m128i half = _mm_max_epi32(_mm256_castsi256_si128(largest), _mm256_extracti128_si256(largest, 1));
+        return std::max(static_cast<double>(maxLane(half)), orient::widen(s, d, n, i));
     }
 };
 
-PRIM_VECTOR_ENTRY void row(const OrientRow& r) { orientRowVec<Lanes512, 2>(r); }
-
-// 8 samples per step; the magnitudes' maximum is kept in 32-bit lanes.
-PRIM_VECTOR_ENTRY double widen(const int16_t* s, double* d, int n) {
-    __m256i largest = _mm256_setzero_si256();
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-        _mm512_storeu_pd(d + i, _mm512_cvtepi32_pd(v));
-        largest = _mm256_max_epi32(largest, _mm256_abs_epi32(v));
-    }
-    const __m128i half = _mm_max_epi32(_mm256_castsi256_si128(largest), _mm256_extracti128_si256(largest, 1));
-    return std::max(static_cast<double>(maxLane(half)), orient::widen(s, d, n, i));
-}
-
 }  // namespace
 
-extern const OrientRowKernels kOrientAvx512 = {row, widen};
+ORIENT_ROW_KERNELS(kOrientAvx512, Lanes512, 2);

@@ -3,12 +3,4 @@
 // exact double product.
 #include "dejpeg/orient_detail_vec.h"
 
-namespace {
-
-using Lanes = Lanes256<true>;
-PRIM_VECTOR_ENTRY void row(const OrientRow& r) { orientRowVec<Lanes, 1>(r); }
-PRIM_VECTOR_ENTRY double widen(const int16_t* s, double* d, int n) { return Lanes::widen(s, d, n); }
-
-}  // namespace
-
-extern const OrientRowKernels kOrientFma = {row, widen};
+ORIENT_ROW_KERNELS(kOrientFma, Lanes256<true>, 1);

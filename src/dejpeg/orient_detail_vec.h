@@ -25,71 +25,19 @@
 
 #include "dejpeg/orient_detail.h"
 #include "dejpeg/orient_pixel.h"
+#include "frame/prim_lanes.h"
 
 namespace {
-// ---- single-precision lane operations, operand order pinned as in prim_arith.h ----
-
-#define ORIENT_VEC_OP(name, type, insn)                      \
-    inline type name(type a, type b) {                       \
-        type r;                                              \
-        asm(insn " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));  \
-        return r;                                            \
-    }
-ORIENT_VEC_OP(vaddF, __m128, "vaddps")
-ORIENT_VEC_OP(vsubF, __m128, "vsubps")
-ORIENT_VEC_OP(vmulF, __m128, "vmulps")
-ORIENT_VEC_OP(vaddF, __m256, "vaddps")
-ORIENT_VEC_OP(vsubF, __m256, "vsubps")
-ORIENT_VEC_OP(vmulF, __m256, "vmulps")
-ORIENT_VEC_OP(vaddD, __m256d, "vaddpd")
-ORIENT_VEC_OP(vsubD, __m256d, "vsubpd")
-ORIENT_VEC_OP(vmulD, __m256d, "vmulpd")
-#undef ORIENT_VEC_OP
-
-inline __m128 setF(__m128, float v) { return _mm_set1_ps(v); }
-inline __m256 setF(__m256, float v) { return _mm256_set1_ps(v); }
-inline __m128 absF(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
-inline __m256 absF(__m256 v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
-
-// Lower clamp: below t, or a NaN with its sign bit set, becomes t.
-inline __m128 clampLow(__m128 x, __m128 t) {
-    const __m128 nanDown = _mm_and_ps(_mm_cmp_ps(x, x, _CMP_UNORD_Q), _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(x), 31)));
-    return _mm_blendv_ps(x, t, _mm_or_ps(_mm_cmp_ps(x, t, _CMP_LT_OQ), nanDown));
-}
-inline __m256 clampLow(__m256 x, __m256 t) {
-    const __m256 sign = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31));
-    const __m256 nanDown = _mm256_and_ps(_mm256_cmp_ps(x, x, _CMP_UNORD_Q), sign);
-    return _mm256_blendv_ps(x, t, _mm256_or_ps(_mm256_cmp_ps(x, t, _CMP_LT_OQ), nanDown));
-}
-// Upper clamp: above t, or a NaN with its sign bit clear, becomes t.
-inline __m128 clampHigh(__m128 x, __m128 t) {
-    const __m128 nanUp = _mm_andnot_ps(_mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(x), 31)), _mm_cmp_ps(x, x, _CMP_UNORD_Q));
-    return _mm_blendv_ps(x, t, _mm_or_ps(_mm_cmp_ps(x, t, _CMP_GT_OQ), nanUp));
-}
-inline __m256 clampHigh(__m256 x, __m256 t) {
-    const __m256 sign = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31));
-    const __m256 nanUp = _mm256_andnot_ps(sign, _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
-    return _mm256_blendv_ps(x, t, _mm256_or_ps(_mm256_cmp_ps(x, t, _CMP_GT_OQ), nanUp));
-}
-
-// Nearest with ties to even, saturated (NaN: -32768), as 32-bit lanes. The
-// clamp comes first (max returns its second operand, -32768, for a NaN).
-inline __m128i toInt32(__m128 x) {
-    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f)));
-}
-inline __m256i toInt32(__m256 x) {
-    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f)));
-}
 
 // The sums of 4 or 8 pixels to 16 bits, plus the base with saturation.
 inline void store16(int16_t* out, const int16_t* base, __m128 acc) {
-    const __m128i i32 = toInt32(acc);
+    const __m128i i32 = vtoInt16Range(acc);
     __m128i v = _mm_packs_epi32(i32, i32);
     if (base != nullptr) v = _mm_adds_epi16(v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
 }
 inline void store16(int16_t* out, const int16_t* base, __m256 acc) {
-    const __m256i i32 = toInt32(acc);
+    const __m256i i32 = vtoInt16Range(acc);
     __m128i v = _mm_packs_epi32(_mm256_castsi256_si128(i32), _mm256_extracti128_si256(i32, 1));
     if (base != nullptr) v = _mm_adds_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(base)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
@@ -112,19 +60,11 @@ struct Lanes256 {
     static D zero() { return _mm256_setzero_pd(); }
     static D broadcast(const double* v) { return _mm256_broadcast_sd(v); }
     static D load(const double* p) { return _mm256_loadu_pd(p); }
-    static D add(D a, D b) { return vaddD(a, b); }
-    static D sub(D a, D b) { return vsubD(a, b); }
+    static D add(D a, D b) { return vadd(a, b); }
+    static D sub(D a, D b) { return vsub(a, b); }
     static F narrow(D v) { return _mm256_cvtpd_ps(v); }
     static bool anyNaN(D v) { return Fused && _mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)) != 0; }
-    // acc + k x x, fused or as a separate multiply and add.
-    static D tap(D acc, D k, D x) {
-        if constexpr (Fused) {
-            asm("vfmadd231pd %2, %1, %0" : "+x"(acc) : "x"(k), "x"(x));
-            return acc;
-        } else {
-            return vaddD(acc, vmulD(k, x));
-        }
-    }
+    static D tap(D acc, D k, D x) { return vtap<Fused>(acc, k, x); }
     // Widens 4 samples; returns their magnitudes as 32-bit lanes.
     static __m128i widen4(const int16_t* s, double* d) {
         const __m128i v = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
@@ -206,22 +146,22 @@ inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::
 #pragma GCC unroll 4
         for (int b = 0; b < B; ++b) nan = nan || L::anyNaN(sum[q][b]);
     if (nan) return false;
-    const F threshold = setF(F(), r.threshold);
-    const F scale = setF(F(), r.scale);
-    const F minGain = setF(F(), r.minGain);
-    const F maxGain = setF(F(), r.maxGain);
+    const F threshold = vset(F(), r.threshold);
+    const F scale = vset(F(), r.scale);
+    const F minGain = vset(F(), r.minGain);
+    const F maxGain = vset(F(), r.maxGain);
 #pragma GCC unroll 4
     for (int p = 0; p < OrientTaps::kPairsPerGroup; ++p) {
 #pragma GCC unroll 4
         for (int b = 0; b < B; ++b) {
             const F e = L::narrow(sum[2 * p][b]);
             const F o = L::narrow(sum[2 * p + 1][b]);
-            F gain = vaddF(absF(e), absF(o));
-            gain = vsubF(gain, threshold);
-            gain = vmulF(gain, scale);
-            gain = clampLow(gain, minGain);
-            gain = clampHigh(gain, maxGain);
-            acc[b] = vaddF(acc[b], vmulF(gain, e));
+            F gain = vadd(vabs(e), vabs(o));
+            gain = vsub(gain, threshold);
+            gain = vmul(gain, scale);
+            gain = vthreshold<false>(gain, minGain);
+            gain = vthreshold<true>(gain, maxGain);
+            acc[b] = vadd(acc[b], vmul(gain, e));
         }
     }
     return true;
@@ -232,7 +172,7 @@ inline void rowBlock(const OrientRow& r, int x) {
     using F = typename L::F;
     const int taps = r.set.size * r.set.size;
     F acc[B];
-    for (int b = 0; b < B; ++b) acc[b] = setF(F(), 0.0f);
+    for (int b = 0; b < B; ++b) acc[b] = vset(F(), 0.0f);
     for (int g = 0; g * OrientTaps::kPairsPerGroup < r.set.pairs; ++g) {
         if (!addGroup<L, B>(r, r.taps->values + g * taps * OrientTaps::kKernelsPerGroup, x, acc)) {
             for (int l = 0; l < B * L::kLanes; ++l) r.out[x + l] = orient::pixel(r, x + l);
@@ -255,3 +195,14 @@ inline void orientRowVec(const OrientRow& r) {
 }
 
 }  // namespace
+
+// Defines a variant's kernels (`name`, an OrientRowKernels) from its Lanes
+// struct and the number of registers per block.
+#define ORIENT_ROW_KERNELS(name, LanesType, registers)                                                 \
+    namespace {                                                                                        \
+    PRIM_VECTOR_ENTRY void name##Row(const OrientRow& r) { orientRowVec<LanesType, registers>(r); }    \
+    PRIM_VECTOR_ENTRY double name##Widen(const int16_t* s, double* d, int n) {                          \
+        return LanesType::widen(s, d, n);                                                              \
+    }                                                                                                  \
+    }                                                                                                  \
+    extern const OrientRowKernels name = {name##Row, name##Widen}

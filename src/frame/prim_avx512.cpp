@@ -11,13 +11,6 @@
 
 namespace {
 
-// acc + k * x in one vfmadd231pd: the product is exact in double, so the fused
-// result is the separately rounded one (a 16-bit filter's sums are never NaN).
-inline __m512d tap512(__m512d acc, __m512d k, __m512d x) {
-    asm("vfmadd231pd %2, %1, %0" : "+v"(acc) : "v"(k), "v"(x));
-    return acc;
-}
-
 // Half away from zero and saturation, as roundSaturate16V, on 8 lanes.
 inline __m256i roundSaturate16V512(__m512d acc) {
     const __m512d t = _mm512_roundscale_pd(acc, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -51,7 +44,7 @@ inline void filter16sBlock512(const int16_t* s, std::ptrdiff_t tapStride, int16_
                 v = _mm256_add_epi32(
                     v, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mirror + 8 * q))));
             }
-            acc[q] = tap512(acc[q], wv, _mm512_cvtepi32_pd(v));
+            acc[q] = vtap512(acc[q], wv, _mm512_cvtepi32_pd(v));
         }
     }
     for (int q = 0; q + 1 < Acc; q += 2) {

@@ -11,32 +11,18 @@
 #include <immintrin.h>
 
 #include "frame/prim_arith.h"
+#include "frame/prim_lanes.h"
 #include "frame/prim_table.h"
 
 namespace {
 
-// ---- pinned vector operations: the first operand's NaN wins, as in scalar code ----
-
-#define PRIM_VEC_OP(name, type, insn)                                   \
-    inline type name(type a, type b) {                                  \
-        type r;                                                         \
-        asm(insn " %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));             \
-        return r;                                                       \
-    }
-PRIM_VEC_OP(vadd, __m256, "vaddps")
-PRIM_VEC_OP(vsub, __m256, "vsubps")
-PRIM_VEC_OP(vmul, __m256, "vmulps")
-PRIM_VEC_OP(vdiv, __m256, "vdivps")
-PRIM_VEC_OP(vaddd, __m256d, "vaddpd")
-PRIM_VEC_OP(vsubd, __m256d, "vsubpd")
-PRIM_VEC_OP(vmuld, __m256d, "vmulpd")
-#undef PRIM_VEC_OP
-
 constexpr int kLanes = 8;
+
+// Picks the 8-lane single-precision overload of a lane operation.
+using Op8 = __m256 (*)(__m256, __m256);
 
 inline __m256 load(const float* p) { return _mm256_loadu_ps(p); }
 inline void store(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
-inline __m256 absV(__m256 v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
 
 // Applies a lane operation to n elements: vector body, then the generic
 // scalar operation on the tail.
@@ -56,13 +42,13 @@ inline void constLoop(const float* a, float c, float* d, int n, Vec vec, Scalar 
 }
 
 PRIM_VECTOR_ENTRY void addRow(const float* a, const float* b, float* d, int n) {
-    binaryLoop(a, b, d, n, vadd, [](float x, float y) { return prim::addF(x, y); });
+    binaryLoop(a, b, d, n, Op8(vadd), [](float x, float y) { return prim::addF(x, y); });
 }
 PRIM_VECTOR_ENTRY void subRow(const float* a, const float* b, float* d, int n) {
-    binaryLoop(a, b, d, n, vsub, [](float x, float y) { return prim::subF(x, y); });
+    binaryLoop(a, b, d, n, Op8(vsub), [](float x, float y) { return prim::subF(x, y); });
 }
 PRIM_VECTOR_ENTRY void mulRow(const float* a, const float* b, float* d, int n) {
-    binaryLoop(a, b, d, n, vmul, [](float x, float y) { return prim::mulF(x, y); });
+    binaryLoop(a, b, d, n, Op8(vmul), [](float x, float y) { return prim::mulF(x, y); });
 }
 
 __m256 divGuardedV(__m256 a, __m256 b) {
@@ -79,24 +65,24 @@ PRIM_VECTOR_ENTRY void divRow(const float* a, const float* b, float* d, int n) {
 }
 
 PRIM_VECTOR_ENTRY void addCRow(const float* a, float c, float* d, int n) {
-    constLoop(a, c, d, n, vadd, [](float x, float y) { return prim::addF(x, y); });
+    constLoop(a, c, d, n, Op8(vadd), [](float x, float y) { return prim::addF(x, y); });
 }
 PRIM_VECTOR_ENTRY void subCRow(const float* a, float c, float* d, int n) {
-    constLoop(a, c, d, n, vsub, [](float x, float y) { return prim::subF(x, y); });
+    constLoop(a, c, d, n, Op8(vsub), [](float x, float y) { return prim::subF(x, y); });
 }
 PRIM_VECTOR_ENTRY void mulCRow(const float* a, float c, float* d, int n) {
-    constLoop(a, c, d, n, vmul, [](float x, float y) { return prim::mulF(x, y); });
+    constLoop(a, c, d, n, Op8(vmul), [](float x, float y) { return prim::mulF(x, y); });
 }
 PRIM_VECTOR_ENTRY void absDiffCRow(const float* a, float c, float* d, int n) {
-    constLoop(a, c, d, n, [](__m256 x, __m256 y) { return absV(vsub(x, y)); },
+    constLoop(a, c, d, n, [](__m256 x, __m256 y) { return vabs(vsub(x, y)); },
               [](float x, float y) { return prim::absF(prim::subF(x, y)); });
 }
 PRIM_VECTOR_ENTRY void absDiffRow(const float* a, const float* b, float* d, int n) {
-    binaryLoop(a, b, d, n, [](__m256 x, __m256 y) { return absV(vsub(x, y)); },
+    binaryLoop(a, b, d, n, [](__m256 x, __m256 y) { return vabs(vsub(x, y)); },
                [](float x, float y) { return prim::absF(prim::subF(x, y)); });
 }
 PRIM_VECTOR_ENTRY void absRow(const float* a, float* d, int n) {
-    binaryLoop(a, a, d, n, [](__m256 x, __m256) { return absV(x); }, [](float x, float) { return prim::absF(x); });
+    binaryLoop(a, a, d, n, [](__m256 x, __m256) { return vabs(x); }, [](float x, float) { return prim::absF(x); });
 }
 
 PRIM_VECTOR_ENTRY void addProductRow(const float* a, const float* b, float* d, int n) {
@@ -136,22 +122,11 @@ PRIM_VECTOR_ENTRY void set1Row(float value, float* d, int n) {
     for (; i < n; ++i) d[i] = value;
 }
 
-// Sign mask lanes: all ones where the sign bit is set.
-inline __m256 signLanes(__m256 x) { return _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(x), 31)); }
-
-// Greater: x > t or a NaN with its sign clear becomes t; otherwise x < t or a
-// NaN with its sign set does.
 template <bool Greater>
 PRIM_VECTOR_ENTRY void thresholdRow(float* d, int n, float t) {
     const __m256 tv = _mm256_set1_ps(t);
     int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        const __m256 x = load(d + i);
-        const __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
-        const __m256 nanHit = Greater ? _mm256_andnot_ps(signLanes(x), nan) : _mm256_and_ps(signLanes(x), nan);
-        const __m256 hit = _mm256_cmp_ps(x, tv, Greater ? _CMP_GT_OQ : _CMP_LT_OQ);
-        store(d + i, _mm256_blendv_ps(x, tv, _mm256_or_ps(hit, nanHit)));
-    }
+    for (; i + kLanes <= n; i += kLanes) store(d + i, vthreshold<Greater>(load(d + i), tv));
     for (; i < n; ++i) d[i] = Greater ? prim::thresholdGT(d[i], t) : prim::thresholdLT(d[i], t);
 }
 
@@ -175,42 +150,16 @@ PRIM_VECTOR_ENTRY void cvt16s32fRow(const int16_t* s, float* d, int n) {
     for (; i < n; ++i) d[i] = static_cast<float>(s[i]);
 }
 
-// Clamps to -32768..32767 first (max returns its second operand, -32768, for
-// NaN), so the conversion never meets an out-of-range value; the conversion
-// rounds to nearest with ties to even, as the scalar lrint does.
-inline __m256i toInt32Clamped(__m256 x) {
-    const __m256 lo = _mm256_set1_ps(-32768.0f);
-    const __m256 hi = _mm256_set1_ps(32767.0f);
-    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(x, lo), hi));
-}
-
 PRIM_VECTOR_ENTRY void cvt32f16sRow(const float* s, int16_t* d, int n) {
     int i = 0;
     for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
-        const __m256i packed = _mm256_packs_epi32(toInt32Clamped(load(s + i)), toInt32Clamped(load(s + i + kLanes)));
+        const __m256i packed = _mm256_packs_epi32(vtoInt16Range(load(s + i)), vtoInt16Range(load(s + i + kLanes)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_permute4x64_epi64(packed, 0xD8));
     }
     for (; i < n; ++i) d[i] = prim::toInt16(s[i]);
 }
 
 // ---- float filters ---------------------------------------------------------------------
-
-// acc + k * x, the product exact in double, so one fused vfmadd231pd gives the
-// same double as the separate multiply and add whenever the result is a
-// number. Among NaNs the fused form differs: it prefers a NaN factor to a NaN
-// running sum, where the separate operations keep the sum's. A sum that is NaN
-// in one form is NaN in the other (the same operand or the same invalid
-// operation makes it so), so lanes ending as NaN are recomputed by the scalar
-// code (see filter2DRow).
-template <bool Fused>
-inline __m256d tapV(__m256d acc, __m256d k, __m256d x) {
-    if constexpr (Fused) {
-        asm("vfmadd231pd %2, %1, %0" : "+x"(acc) : "x"(k), "x"(x));
-        return acc;
-    } else {
-        return vaddd(acc, vmuld(k, x));
-    }
-}
 
 // 4 x Acc adjacent output pixels, each a double sum over the taps in kernel
 // order. With Fused, lanes whose sum is NaN are marked in nanSeen.
@@ -225,7 +174,7 @@ inline void filterBlock(const float* src, int srcStep, float* d, const float* k,
         for (int i = 0; i < kSize.width; ++i) {
             const __m256d kv = _mm256_set1_pd(static_cast<double>(kr[i]));
             const float* s = row - i;
-            for (int q = 0; q < Acc; ++q) acc[q] = tapV<Fused>(acc[q], kv, _mm256_cvtps_pd(_mm_loadu_ps(s + 4 * q)));
+            for (int q = 0; q < Acc; ++q) acc[q] = vtap<Fused>(acc[q], kv, _mm256_cvtps_pd(_mm_loadu_ps(s + 4 * q)));
         }
     }
     for (int q = 0; q < Acc; ++q) {
@@ -259,11 +208,11 @@ PRIM_VECTOR_ENTRY void filter2DRow(const float* src, int srcStep, float* d, int 
 // int32. A NaN would give -32768, as in the scalar code.
 inline __m128i roundSaturate16V(__m256d acc) {
     const __m256d t = _mm256_round_pd(acc, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d frac = vsubd(acc, t);  // exact
+    const __m256d frac = vsub(acc, t);  // exact
     const __m256d signBit = _mm256_set1_pd(-0.0);
     const __m256d half = _mm256_cmp_pd(_mm256_andnot_pd(signBit, frac), _mm256_set1_pd(0.5), _CMP_GE_OQ);
     const __m256d step = _mm256_and_pd(half, _mm256_or_pd(_mm256_and_pd(signBit, acc), _mm256_set1_pd(1.0)));
-    const __m256d r = vaddd(t, step);
+    const __m256d r = vadd(t, step);
     const __m256d clamped = _mm256_min_pd(_mm256_max_pd(r, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0));
     return _mm256_cvttpd_epi32(clamped);
 }
@@ -288,7 +237,7 @@ inline void filter16sBlock(const int16_t* s, std::ptrdiff_t tapStride, int16_t* 
             if (!single) {
                 v = _mm_add_epi32(v, _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mirror + 4 * q))));
             }
-            acc[q] = tapV<Fused>(acc[q], wv, _mm256_cvtepi32_pd(v));
+            acc[q] = vtap<Fused>(acc[q], wv, _mm256_cvtepi32_pd(v));
         }
     }
     for (int q = 0; q + 1 < Acc; q += 2) {
