@@ -259,6 +259,31 @@ std::vector<VariantCase> tableCases() {
                        ippiSub_16s_C1RSfs(p.s1.at(x + 1, y), p.s1.step(), p.s2.at(x, y), p.s2.step(),
                                           p.s1.at(x + 1, y), p.s1.step(), r, 0);
                    }),
+        filterCase("Dilate3x3",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiDilate3x3_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
+                   }),
+        filterCase("Erode3x3",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       ippiErode3x3_32f_C1R(p.f1.at(x + 1, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
+                   }),
+        // Mostly NaNs of both signs and several payloads, with zeros of both
+        // signs: windows of nine NaNs (top-left wins) and ties between -0 and
+        // +0 (the first in raster order wins).
+        filterCase("Dilate3x3NaNsAndZeros",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       const uint32_t bits[] = {0x7FC00001u, 0xFFC00002u, 0x7FC00003u, 0x00000000u, 0x80000000u};
+                       unsigned i = 0;
+                       for (float& v : p.f3.elems()) v = bitsFloat(bits[(i++ * 7u) % 11u % 5u]);
+                       ippiDilate3x3_32f_C1R(p.f3.at(x, y), p.f3.step(), p.f2.at(x, y), p.f2.step(), r);
+                   }),
+        filterCase("Erode3x3NaNsAndZeros",
+                   [](Planes& p, RoiSize r, int x, int y, float) {
+                       const uint32_t bits[] = {0xFFC00004u, 0x7FC00005u, 0x80000000u, 0x00000000u, 0xFFC00006u};
+                       unsigned i = 0;
+                       for (float& v : p.f3.elems()) v = bitsFloat(bits[(i++ * 5u) % 13u % 5u]);
+                       ippiErode3x3_32f_C1R(p.f3.at(x, y), p.f3.step(), p.f2.at(x, y), p.f2.step(), r);
+                   }),
         filterCase("Filter1x5Special",
                    [](Planes& p, RoiSize r, int x, int y, float) {
                        ippiFilter_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r, kSpecial.data(),

@@ -176,4 +176,23 @@ static inline int16_t filter16sPixel(const int16_t* s, std::ptrdiff_t tapStride,
 
 static inline int16_t saturate16(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 
+// ---- 3x3 extremes ---------------------------------------------------------------
+
+// The largest (Max) or smallest value of the 3x3 window around *src. NaN
+// samples are skipped; if all nine are NaN the result is the first of them in
+// raster order (top-left). Among equal values (+0 and -0) the first in raster
+// order is kept.
+template <bool Max>
+static inline float extreme3x3(const float* src, int srcStep) {
+    float m = primRow(src, srcStep, -1)[-1];
+    for (int j = -1; j <= 1; ++j) {
+        const float* r = primRow(src, srcStep, j);
+        for (int i = -1; i <= 1; ++i) {
+            const float v = r[i];
+            if (v == v && (m != m || (Max ? v > m : v < m))) m = v;
+        }
+    }
+    return m;
+}
+
 }  // namespace prim

@@ -309,6 +309,27 @@ int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, R
     return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, anchor);
 }
 
+// ---- morphology ----------------------------------------------------------------------
+
+namespace {
+
+int extremeRows(void (*op)(const float*, int, float*, int), const float* src, int srcStep, float* dst, int dstStep,
+                RoiSize roi) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) op(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), roi.width);
+    return kPrimOk;
+}
+
+}  // namespace
+
+int ippiDilate3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
+    return extremeRows(g_prim->dilate3x3, src, srcStep, dst, dstStep, dstRoi);
+}
+int ippiErode3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
+    return extremeRows(g_prim->erode3x3, src, srcStep, dst, dstStep, dstRoi);
+}
+
 // ---- 16-bit arithmetic -------------------------------------------------------------
 
 int ippiAdd_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,

@@ -79,6 +79,10 @@ void filter16sRow(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int 
                   int anchor, bool /*paired*/) {
     for (int x = 0; x < n; ++x) d[x] = prim::filter16sPixel(src + x, tapStride, w, taps, anchor);
 }
+template <bool Max>
+void extreme3x3Row(const float* src, int srcStep, float* d, int n) {
+    for (int x = 0; x < n; ++x) d[x] = prim::extreme3x3<Max>(src + x, srcStep);
+}
 void add16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::saturate16(a[i] + b[i]);
 }
@@ -91,7 +95,7 @@ void sub16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
 extern const PrimTable kPrimGenericTable = {
     addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
     absDiffCRow, thresholdGTRow, thresholdLTRow, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow, cvt32f16sRow,
-    filter2DRow, filter16sRow, add16sRow, sub16sRow,
+    filter2DRow, filter16sRow, add16sRow, sub16sRow, extreme3x3Row<true>, extreme3x3Row<false>,
 };
 
 namespace {
@@ -144,30 +148,6 @@ int copyReplicate(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst,
         std::memcpy(d + left * px, s, px * srcRoi.width);
         const uint8_t* last = s + (srcRoi.width - 1) * px;
         for (int x = left + srcRoi.width; x < dstRoi.width; ++x) std::memcpy(d + x * px, last, px);
-    }
-    return kPrimOk;
-}
-
-// 3x3 extreme: NaN samples are skipped; if all nine are NaN the result is the
-// first of them in raster order (top-left). Among equal values (+0 and -0) the
-// first in raster order is kept.
-template <typename Better>
-int extreme3x3(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, Better better) {
-    const int status = checkPair(src, srcStep, dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < roi.height; ++y) {
-        float* d = primRow(dst, dstStep, y);
-        for (int x = 0; x < roi.width; ++x) {
-            float m = primRow(src, srcStep, y - 1)[x - 1];
-            for (int j = -1; j <= 1; ++j) {
-                const float* r = primRow(src, srcStep, y + j) + x;
-                for (int i = -1; i <= 1; ++i) {
-                    const float v = r[i];
-                    if (v == v && (m != m || better(v, m))) m = v;
-                }
-            }
-            d[x] = m;
-        }
     }
     return kPrimOk;
 }
@@ -240,13 +220,6 @@ int ippiCopyReplicateBorder_32s_C1R(const int32_t* src, int srcStep, RoiSize src
 }
 
 // ---- morphology and medians ----------------------------------------------------------
-
-int ippiDilate3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
-    return extreme3x3(src, srcStep, dst, dstStep, dstRoi, [](float v, float m) { return v > m; });
-}
-int ippiErode3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
-    return extreme3x3(src, srcStep, dst, dstStep, dstRoi, [](float v, float m) { return v < m; });
-}
 
 int ippiFilterMedianCross_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi) {
     const int status = checkPair(src, srcStep, dst, dstStep, dstRoi);

@@ -58,6 +58,11 @@ struct PrimTable {
     // d[i] = saturate(a[i] + b[i]) and saturate(b[i] - a[i]).
     void (*add16s)(const int16_t* a, const int16_t* b, int16_t* d, int n);
     void (*sub16s)(const int16_t* a, const int16_t* b, int16_t* d, int n);
+
+    // One output row of the 3x3 maximum (dilate) and minimum (erode): src
+    // points at the source pixel at the position of d[0].
+    void (*dilate3x3)(const float* src, int srcStep, float* d, int n);
+    void (*erode3x3)(const float* src, int srcStep, float* d, int n);
 };
 
 // The tables themselves: constant data, valid before any code runs. Each

@@ -276,6 +276,30 @@ PRIM_VECTOR_ENTRY void arith16sRow(const int16_t* a, const int16_t* b, int16_t* 
     for (; i < n; ++i) d[i] = prim::saturate16(Sub ? b[i] - a[i] : a[i] + b[i]);
 }
 
+// ---- 3x3 extremes -------------------------------------------------------------------------
+
+// The scalar rule lane by lane: the nine samples in raster order, each taken
+// when it is a number and the current value is NaN or it is strictly better.
+template <bool Max>
+PRIM_VECTOR_ENTRY void extreme3x3Row(const float* src, int srcStep, float* d, int n) {
+    int x = 0;
+    for (; x + kLanes <= n; x += kLanes) {
+        __m256 m = load(primRow(src + x, srcStep, -1) - 1);
+        for (int j = -1; j <= 1; ++j) {
+            const float* r = primRow(src + x, srcStep, j);
+            for (int i = -1; i <= 1; ++i) {
+                const __m256 v = load(r + i);
+                const __m256 better = _mm256_cmp_ps(v, m, Max ? _CMP_GT_OQ : _CMP_LT_OQ);
+                const __m256 take = _mm256_and_ps(_mm256_cmp_ps(v, v, _CMP_ORD_Q),
+                                                  _mm256_or_ps(_mm256_cmp_ps(m, m, _CMP_UNORD_Q), better));
+                m = _mm256_blendv_ps(m, v, take);
+            }
+        }
+        store(d + x, m);
+    }
+    for (; x < n; ++x) d[x] = prim::extreme3x3<Max>(src + x, srcStep);
+}
+
 // The table of one 256-bit variant.
 template <bool Fused>
 constexpr PrimTable vec256Table() {
@@ -283,6 +307,7 @@ constexpr PrimTable vec256Table() {
         addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
         absDiffCRow, thresholdRow<true>, thresholdRow<false>, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow,
         cvt32f16sRow, filter2DRow<Fused>, filter16sRow<Fused>, arith16sRow<false>, arith16sRow<true>,
+        extreme3x3Row<true>, extreme3x3Row<false>,
     };
 }
 
