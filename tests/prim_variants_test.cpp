@@ -125,6 +125,24 @@ std::vector<VariantCase> tableCases() {
          [](Planes& p, RoiSize r, int x, int y, float) {
              ippiConvert_32f16s_C3R(p.f1.at(x, y), p.f1.step(), p.s1.at(x + 1, y), p.s1.step(), r);
          }},
+        // Channel moves: channel 2, 1 or 0 of a three-channel row; the other
+        // channels of a three-channel target must keep their bits.
+        {"CopyC3C1f", 3,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiCopy_32f_C3C1R(p.f1.at(x + 2, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
+         }},
+        {"CopyC1C3f", 3,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiCopy_32f_C1C3R(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), r);
+         }},
+        {"CopyC3C1s", 3,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiCopy_16s_C3C1R(p.s1.at(x + 1, y), p.s1.step(), p.s2.at(x, y), p.s2.step(), r);
+         }},
+        {"CopyC1C3s", 3,
+         [](Planes& p, RoiSize r, int x, int y, float) {
+             ippiCopy_16s_C1C3R(p.s1.at(x, y), p.s1.step(), p.s2.at(x + 2, y), p.s2.step(), r);
+         }},
         {"Add", 1,
          [](Planes& p, RoiSize r, int x, int y, float) {
              ippiAdd_32f_C1IR(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), r);

@@ -309,6 +309,33 @@ int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, R
     return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, anchor);
 }
 
+// ---- channel copies ------------------------------------------------------------------
+
+namespace {
+
+template <typename T>
+int channelRows(void (*op)(const T*, T*, int), const T* src, int srcStep, T* dst, int dstStep, RoiSize roi) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) op(primRow(src, srcStep, y), primRow(dst, dstStep, y), roi.width);
+    return kPrimOk;
+}
+
+}  // namespace
+
+int ippiCopy_32f_C1C3R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
+    return channelRows(g_prim->c1c3f, src, srcStep, dst, dstStep, roi);
+}
+int ippiCopy_16s_C1C3R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
+    return channelRows(g_prim->c1c3s, src, srcStep, dst, dstStep, roi);
+}
+int ippiCopy_32f_C3C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
+    return channelRows(g_prim->c3c1f, src, srcStep, dst, dstStep, roi);
+}
+int ippiCopy_16s_C3C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
+    return channelRows(g_prim->c3c1s, src, srcStep, dst, dstStep, roi);
+}
+
 // ---- morphology ----------------------------------------------------------------------
 
 namespace {

@@ -83,6 +83,14 @@ template <bool Max>
 void extreme3x3Row(const float* src, int srcStep, float* d, int n) {
     for (int x = 0; x < n; ++x) d[x] = prim::extreme3x3<Max>(src + x, srcStep);
 }
+template <typename T>
+void c3c1Row(const T* s, T* d, int n) {
+    for (int i = 0; i < n; ++i) d[i] = s[3 * i];
+}
+template <typename T>
+void c1c3Row(const T* s, T* d, int n) {
+    for (int i = 0; i < n; ++i) d[3 * i] = s[i];
+}
 void add16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::saturate16(a[i] + b[i]);
 }
@@ -96,6 +104,7 @@ extern const PrimTable kPrimGenericTable = {
     addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
     absDiffCRow, thresholdGTRow, thresholdLTRow, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow, cvt32f16sRow,
     filter2DRow, filter16sRow, add16sRow, sub16sRow, extreme3x3Row<true>, extreme3x3Row<false>,
+    c3c1Row<float>, c1c3Row<float>, c3c1Row<int16_t>, c1c3Row<int16_t>,
 };
 
 namespace {
@@ -113,19 +122,6 @@ int copyPlain(const T* src, int srcStep, T* dst, int dstStep, RoiSize roi) {
     if (status != kPrimOk) return status;
     const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(roi.width);
     for (int y = 0; y < roi.height; ++y) std::memmove(primRow(dst, dstStep, y), primRow(src, srcStep, y), bytes);
-    return kPrimOk;
-}
-
-// Strided copy: dst[i * dstStride] = src[i * srcStride] along every row.
-template <typename T>
-int copyStrided(const T* src, int srcStep, int srcStride, T* dst, int dstStep, int dstStride, RoiSize roi) {
-    const int status = checkPair(src, srcStep, dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < roi.height; ++y) {
-        const T* s = primRow(src, srcStep, y);
-        T* d = primRow(dst, dstStep, y);
-        for (int i = 0; i < roi.width; ++i) d[i * dstStride] = s[i * srcStride];
-    }
     return kPrimOk;
 }
 
@@ -196,19 +192,6 @@ int ippiCopy_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, Roi
 int ippiCopy_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
     return copyPlain(src, srcStep, dst, dstStep, roi);
 }
-int ippiCopy_32f_C1C3R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return copyStrided(src, srcStep, 1, dst, dstStep, 3, roi);
-}
-int ippiCopy_16s_C1C3R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return copyStrided(src, srcStep, 1, dst, dstStep, 3, roi);
-}
-int ippiCopy_32f_C3C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return copyStrided(src, srcStep, 3, dst, dstStep, 1, roi);
-}
-int ippiCopy_16s_C3C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return copyStrided(src, srcStep, 3, dst, dstStep, 1, roi);
-}
-
 int ippiCopyReplicateBorder_8u_C3R(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst, int dstStep,
                                    RoiSize dstRoi, int topBorder, int leftBorder) {
     return copyReplicate(src, srcStep, srcRoi, dst, dstStep, dstRoi, topBorder, leftBorder, 3);

@@ -63,6 +63,14 @@ struct PrimTable {
     // points at the source pixel at the position of d[0].
     void (*dilate3x3)(const float* src, int srcStep, float* d, int n);
     void (*erode3x3)(const float* src, int srcStep, float* d, int n);
+
+    // Channel moves along one row of n pixels, s and d pointing at the channel:
+    // out of three channels d[i] = s[3i]; into three channels d[3i] = s[i]
+    // (the other two channels of d keep their bits).
+    void (*c3c1f)(const float* s, float* d, int n);
+    void (*c1c3f)(const float* s, float* d, int n);
+    void (*c3c1s)(const int16_t* s, int16_t* d, int n);
+    void (*c1c3s)(const int16_t* s, int16_t* d, int n);
 };
 
 // The tables themselves: constant data, valid before any code runs. Each

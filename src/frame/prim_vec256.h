@@ -300,6 +300,89 @@ PRIM_VECTOR_ENTRY void extreme3x3Row(const float* src, int srcStep, float* d, in
     for (; x < n; ++x) d[x] = prim::extreme3x3<Max>(src + x, srcStep);
 }
 
+// ---- channel copies ---------------------------------------------------------------------------
+// Eight pixels per step read (or rewrite) the 24 samples from channel c of
+// pixel x on; the last two belong to pixel x + 8 when c > 0, so a step runs
+// only while that pixel is part of the row. Samples are moved, never computed:
+// every bit (a signalling NaN's too) stays.
+
+// Sample 3i of three registers a0, a1, a2 (24 samples) sits in register i % 3
+// at lane 3i % 8; lanes {0, 3, 6}, {1, 4, 7} and {2, 5} in that order.
+constexpr int kFromA1 = 0x92;  // lanes 1, 4, 7
+constexpr int kFromA2 = 0x24;  // lanes 2, 5
+constexpr int kFromA0 = 0x49;  // lanes 0, 3, 6
+
+PRIM_VECTOR_ENTRY void c3c1fRow(const float* s, float* d, int n) {
+    const __m256i order = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+    int i = 0;
+    for (; i + 8 < n; i += 8) {
+        const float* p = s + 3 * i;
+        const __m256 mixed = _mm256_blend_ps(_mm256_blend_ps(load(p), load(p + 8), kFromA1), load(p + 16), kFromA2);
+        store(d + i, _mm256_permutevar8x32_ps(mixed, order));
+    }
+    for (; i < n; ++i) d[i] = s[3 * i];
+}
+
+PRIM_VECTOR_ENTRY void c1c3fRow(const float* s, float* d, int n) {
+    const __m256i order = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+    int i = 0;
+    for (; i + 8 < n; i += 8) {
+        float* p = d + 3 * i;
+        const __m256 spread = _mm256_permutevar8x32_ps(load(s + i), order);
+        store(p, _mm256_blend_ps(load(p), spread, kFromA0));
+        store(p + 8, _mm256_blend_ps(load(p + 8), spread, kFromA1));
+        store(p + 16, _mm256_blend_ps(load(p + 16), spread, kFromA2));
+    }
+    for (; i < n; ++i) d[3 * i] = s[i];
+}
+
+// Byte shuffles of 16-bit lanes: word w of the source to word t of the result
+// for each (w, t) pair given; -1 pairs clear.
+inline __m128i wordShuffle(const int (&to)[8]) {
+    alignas(16) int8_t m[16];
+    for (int t = 0; t < 8; ++t) {
+        m[2 * t] = static_cast<int8_t>(to[t] < 0 ? -128 : 2 * to[t]);
+        m[2 * t + 1] = static_cast<int8_t>(to[t] < 0 ? -128 : 2 * to[t] + 1);
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+}
+
+inline __m128i loadWords(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void storeWords(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+PRIM_VECTOR_ENTRY void c3c1sRow(const int16_t* s, int16_t* d, int n) {
+    // Result word t takes word (3t) % 8 of register 3t / 8.
+    const __m128i from0 = wordShuffle({0, 3, 6, -1, -1, -1, -1, -1});
+    const __m128i from1 = wordShuffle({-1, -1, -1, 1, 4, 7, -1, -1});
+    const __m128i from2 = wordShuffle({-1, -1, -1, -1, -1, -1, 2, 5});
+    int i = 0;
+    for (; i + 8 < n; i += 8) {
+        const int16_t* p = s + 3 * i;
+        const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(loadWords(p), from0),
+                                                    _mm_shuffle_epi8(loadWords(p + 8), from1)),
+                                       _mm_shuffle_epi8(loadWords(p + 16), from2));
+        storeWords(d + i, v);
+    }
+    for (; i < n; ++i) d[i] = s[3 * i];
+}
+
+PRIM_VECTOR_ENTRY void c1c3sRow(const int16_t* s, int16_t* d, int n) {
+    // Word w of a target register takes source word (8r + w) / 3 where
+    // (8r + w) % 3 == 0 (r: the register); the blends keep the rest.
+    const __m128i to0 = wordShuffle({0, -1, -1, 1, -1, -1, 2, -1});
+    const __m128i to1 = wordShuffle({-1, 3, -1, -1, 4, -1, -1, 5});
+    const __m128i to2 = wordShuffle({-1, -1, 6, -1, -1, 7, -1, -1});
+    int i = 0;
+    for (; i + 8 < n; i += 8) {
+        int16_t* p = d + 3 * i;
+        const __m128i v = loadWords(s + i);
+        storeWords(p, _mm_blend_epi16(loadWords(p), _mm_shuffle_epi8(v, to0), kFromA0));
+        storeWords(p + 8, _mm_blend_epi16(loadWords(p + 8), _mm_shuffle_epi8(v, to1), kFromA1));
+        storeWords(p + 16, _mm_blend_epi16(loadWords(p + 16), _mm_shuffle_epi8(v, to2), kFromA2));
+    }
+    for (; i < n; ++i) d[3 * i] = s[i];
+}
+
 // The table of one 256-bit variant.
 template <bool Fused>
 constexpr PrimTable vec256Table() {
@@ -307,7 +390,7 @@ constexpr PrimTable vec256Table() {
         addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
         absDiffCRow, thresholdRow<true>, thresholdRow<false>, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow,
         cvt32f16sRow, filter2DRow<Fused>, filter16sRow<Fused>, arith16sRow<false>, arith16sRow<true>,
-        extreme3x3Row<true>, extreme3x3Row<false>,
+        extreme3x3Row<true>, extreme3x3Row<false>, c3c1fRow, c1c3fRow, c3c1sRow, c1c3sRow,
     };
 }
 
