@@ -18,9 +18,9 @@
 #define KORVEX_CALL
 #endif
 
-#if defined(KORVEX_BUILDING_LIBRARY)
+#if defined(KORVEX_BUILDING_LIBRARY) && !defined(_WIN32)
 #define KORVEX_API __attribute__((visibility("default")))
-#else
+#else /* the Windows module exports through its module-definition file */
 #define KORVEX_API
 #endif
 

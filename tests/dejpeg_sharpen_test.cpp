@@ -11,6 +11,7 @@
 #include "dejpeg/shifted_average.h"
 #include "korvexlib.h"
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ struct GateCase {
     float noise[3];
     float gain[3];
     bool open;
+    friend void PrintTo(const GateCase& c, std::ostream* os) {
+        *os << caseName("Noise", c.noise, "Gain", c.gain, "", c.open ? "Opens" : "StaysShut");
+    }
 };
 
 class SharpenGate : public ::testing::TestWithParam<GateCase> {};
@@ -49,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{{0, 0, 0.05f}, {1, 1, 1}, true}, GateCase{{0.0499999f, 0, 0}, {1, 1, 1}, false},
                       GateCase{{0, 0, 0}, {1, 1, 1.0000001f}, true}, GateCase{{0, 0, 0}, {1.5f, 1, 1}, true},
                       GateCase{{NAN, NAN, NAN}, {NAN, NAN, NAN}, false},
-                      GateCase{{NAN, 0, 0}, {1, 1, 2}, true}, GateCase{{-5, -5, -5}, {-1, 0, 1}, false}));
+                      GateCase{{NAN, 0, 0}, {1, 1, 2}, true}, GateCase{{-5, -5, -5}, {-1, 0, 1}, false}),
+    ::testing::PrintToStringParamName());
 
 TEST(DeJpegSharpen, ClosedGateGivesExactlyDeJpeg) {
     for (int is16 : {0, 1}) {

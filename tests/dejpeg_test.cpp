@@ -12,6 +12,7 @@
 #include "dejpeg/shifted_average.h"
 #include "korvexlib.h"
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ std::vector<uint8_t> pattern8(int w, int h, int pixelStep, int rowStride, uint8_
 struct CountCase {
     int shiftStep;
     int trials;
+    friend void PrintTo(const CountCase& c, std::ostream* os) {
+        *os << caseName("Shift", c.shiftStep, "Trials", c.trials);
+    }
 };
 
 class DeJpegTrialCount : public ::testing::TestWithParam<CountCase> {};
@@ -40,7 +44,8 @@ TEST_P(DeJpegTrialCount, ReturnsSquareOfOffsetsPerAxis) {
 INSTANTIATE_TEST_SUITE_P(AllSteps, DeJpegTrialCount,
                          ::testing::Values(CountCase{1, 64}, CountCase{2, 16}, CountCase{3, 9}, CountCase{4, 4},
                                            CountCase{5, 4}, CountCase{6, 4}, CountCase{7, 4}, CountCase{8, 1},
-                                           CountCase{100, 1}));
+                                           CountCase{100, 1}),
+                         ::testing::PrintToStringParamName());
 
 TEST(DeJpeg, ShiftStepBelowOneReturnsZeroAndTouchesNothing) {
     for (int step : {0, -1, -8}) {

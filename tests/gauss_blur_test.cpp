@@ -11,6 +11,7 @@
 #include "dejpeg/median_prefilter.h"
 #include "sharpen_test_util.h"
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 
 using namespace sharpentest;
 
@@ -67,6 +68,7 @@ struct KernelCase {
     float sigma;
     Kernel9 taps;
     int sum;
+    friend void PrintTo(const KernelCase& c, std::ostream* os) { *os << caseName("Sigma", c.sigma); }
 };
 
 class GaussKernel16Table : public ::testing::TestWithParam<KernelCase> {};
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KernelCase{0.4f, {0, 0, 0, 22, 512, 22, 0, 0, 0}, 556},
                       // No finite weights from 0/0: the centre keeps 512, the rest vanish.
                       KernelCase{0.0f, {0, 0, 0, 0, 512, 0, 0, 0, 0}, 512},
-                      KernelCase{std::numeric_limits<float>::quiet_NaN(), {0, 0, 0, 0, 512, 0, 0, 0, 0}, 512}));
+                      KernelCase{std::numeric_limits<float>::quiet_NaN(), {0, 0, 0, 0, 512, 0, 0, 0, 0}, 512}),
+    ::testing::PrintToStringParamName());
 
 TEST(GaussKernel16, NoTapsWritesNothingAndReturnsZero) {
     for (int taps : {0, -1, -9}) {
@@ -135,6 +138,9 @@ struct GateCase {
     float sigmaX;
     float sigmaY;
     int result;
+    friend void PrintTo(const GateCase& c, std::ostream* os) {
+        *os << caseName("Sigma", by(c.sigmaX, c.sigmaY), "", c.result ? "Runs" : "Skips");
+    }
 };
 
 class GaussBlur16sGate : public ::testing::TestWithParam<GateCase> {};
@@ -155,13 +161,17 @@ INSTANTIATE_TEST_SUITE_P(Sigmas, GaussBlur16sGate,
                                            GateCase{0.3f, 0.4f, 1}, GateCase{0.39999998f, 0.0f, 0},
                                            GateCase{-2.0f, -2.0f, 0},
                                            GateCase{std::numeric_limits<float>::quiet_NaN(),
-                                                    std::numeric_limits<float>::quiet_NaN(), 0}));
+                                                    std::numeric_limits<float>::quiet_NaN(), 0}),
+                         ::testing::PrintToStringParamName());
 
 struct BlurCase {
     float sigmaX;
     float sigmaY;
     int w;
     int h;
+    friend void PrintTo(const BlurCase& c, std::ostream* os) {
+        *os << caseName("Sigma", by(c.sigmaX, c.sigmaY), "Size", by(c.w, c.h));
+    }
 };
 
 class GaussBlur16sPasses : public ::testing::TestWithParam<BlurCase> {};
@@ -184,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Sigmas, GaussBlur16sPasses,
                                            // Lower than 9 rows: the vertical region is empty.
                                            BlurCase{2.0f, 2.0f, 20, 6},
                                            // Narrower than 9 columns: the horizontal region is empty.
-                                           BlurCase{2.0f, 2.0f, 7, 20}));
+                                           BlurCase{2.0f, 2.0f, 7, 20}),
+                         ::testing::PrintToStringParamName());
 
 TEST(GaussBlur16s, HorizontalOnlyTouchesColumnsFourToWidthMinusFiveInEveryRow) {
     ImgPlane16s1 p, before;
@@ -271,6 +282,9 @@ struct MedianCase {
     int mode;
     int radius;  // half window; the region starts at (radius, radius)
     bool cross;
+    friend void PrintTo(const MedianCase& c, std::ostream* os) {
+        *os << caseName("Mode", c.mode, "Radius", c.radius, "", c.cross ? "Cross" : "Square");
+    }
 };
 
 class MedianPrefilter16sWindows : public ::testing::TestWithParam<MedianCase> {};
@@ -303,7 +317,8 @@ TEST_P(MedianPrefilter16sWindows, EachRegionPixelTakesTheMiddleOfItsWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, MedianPrefilter16sWindows,
                          ::testing::Values(MedianCase{1, 1, true}, MedianCase{2, 1, false},
-                                           MedianCase{3, 2, false}, MedianCase{4, 3, false}));
+                                           MedianCase{3, 2, false}, MedianCase{4, 3, false}),
+                         ::testing::PrintToStringParamName());
 
 TEST(MedianPrefilter16s, PlaneSmallerThanTheWindowIsUnchanged) {
     ImgPlane16s1 p, before;

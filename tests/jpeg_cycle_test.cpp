@@ -9,6 +9,7 @@
 #include "codec_test_util.h"
 #include "dejpeg/jpeg_cycle.h"
 #include "dejpeg/jpeg_kit.h"
+#include "support/case_name.h"
 
 using codectest::Canvas;
 using codectest::Rgb;
@@ -108,6 +109,7 @@ Trip encode(int w, int h, int colourFlag, int selector, int quality, int capacit
 struct QuantCase {
     int quality;
     int (*expected)(int table, int t);
+    friend void PrintTo(const QuantCase& c, std::ostream* os) { *os << caseName("Quality", c.quality); }
 };
 
 int qAll255(int, int) { return 255; }
@@ -140,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Qualities, JpegCycleQuant,
                          ::testing::Values(QuantCase{1, qAll255}, QuantCase{2, qQuality2},
                                            QuantCase{50, qAnnexK}, QuantCase{75, qHalf},
                                            QuantCase{100, qAllOne}, QuantCase{255, qAllOne}),
-                         [](const auto& info) { return "Q" + std::to_string(info.param.quality); });
+                         ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------- markers
 
@@ -204,6 +206,9 @@ struct FrameCase {
     int selector;
     uint8_t firstSampling;  // H << 4 | V of component 0
     int subsamplingCode;
+    friend void PrintTo(const FrameCase& c, std::ostream* os) {
+        *os << caseName("", c.colourFlag ? "YCbCr" : "Rgb", "Selector", c.selector);
+    }
 };
 
 class JpegCycleFrame : public ::testing::TestWithParam<FrameCase> {};
@@ -242,9 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{1, 2, 0x22, kIjlSub411}, FrameCase{1, 15, 0x22, kIjlSub411},
                       FrameCase{0, 0, 0x11, kIjlSub111}, FrameCase{0, 1, 0x21, kIjlSub422},
                       FrameCase{0, 2, 0x22, kIjlSub411}, FrameCase{0, 15, 0x22, kIjlSub411}),
-    [](const auto& info) {
-        return std::string(info.param.colourFlag ? "YCbCr" : "Rgb") + "Sel" + std::to_string(info.param.selector);
-    });
+    ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------- failures
 
@@ -256,6 +259,7 @@ struct FailCase {
     int quality;
     bool nullCanvas, nullBuffer;
     int selector = 2;
+    friend void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class JpegCycleFailure : public ::testing::TestWithParam<FailCase> {};
@@ -290,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"RowStepTooSmall", 8, 8, 0, -1, 0, 75, false, false},
                       FailCase{"WidthZero", 0, 8, 3, 0, 0, 75, false, false},
                       FailCase{"HeightZero", 8, 0, 0, 0, 64, 75, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // A stream of exactly the capacity fits; one byte less fails. The small
 // image's stream is complete before the encoder first asks for room; the

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "dejpeg/orient_kernels.h"
+#include "support/case_name.h"
 
 namespace {
+
+// M_PI is POSIX, not standard C++; the same double value.
+constexpr double kPi = 3.14159265358979323846;
 
 // One kernel of a set, read as K[r][c].
 struct Kern {
@@ -41,7 +45,7 @@ std::pair<int, int> argmax(const Kern& k) {
 // direction phi (radians from the row direction toward row 0): cosine phase
 // for even kernels, sine phase for odd ones.
 double gratingResponse(const Kern& k, bool isOdd, double phi) {
-    const double omega = M_PI / 2.0;
+    const double omega = kPi / 2.0;
     const int a = k.n / 2;
     double s = 0.0;
     for (int r = 0; r < k.n; ++r) {
@@ -62,7 +66,7 @@ std::pair<int, int> tunedDirections(const OrientKernelSet& set, int k) {
     double oddMax = -1.0;
     double energyMax = -1.0;
     for (int j = 0; j < 32; ++j) {
-        const double phi = j * M_PI / 16.0;
+        const double phi = j * kPi / 16.0;
         const double o = gratingResponse(odd(set, k), true, phi);
         const double energy = std::fabs(gratingResponse(even(set, k), false, phi)) + std::fabs(o);
         if (o > oddMax) oddMax = o, bestOdd = j;
@@ -98,6 +102,9 @@ struct SpotValue {
     int r;
     int c;
     float value;
+    friend void PrintTo(const SpotValue& c, std::ostream* os) {
+        *os << caseName("Pair", c.pair, "", c.isOdd ? "Odd" : "Even", "Row", c.r, "Col", c.c);
+    }
 };
 
 class OrientKernels7Values : public ::testing::TestWithParam<SpotValue> {};
@@ -119,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpotValue{1, true, 5, 2, 0.02953698f}, SpotValue{1, true, 0, 0, 0.00001669f},
                       SpotValue{2, false, 3, 2, 0.12242551f}, SpotValue{2, true, 4, 3, -0.13880756f},
                       SpotValue{3, false, 6, 4, -0.00201483f}, SpotValue{3, true, 6, 6, 0.01220944f},
-                      SpotValue{3, true, 2, 4, 0.0f}));
+                      SpotValue{3, true, 2, 4, 0.0f}),
+    ::testing::PrintToStringParamName());
 
 TEST(OrientKernels7, EvenSumsMatchAndOddKernelsSumToZero) {
     const double evenSums[4] = {0.239895, 0.275614, 0.238585, 0.275267};

@@ -8,6 +8,7 @@
 
 #include "frame/planes.h"
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlaneSteps,
                                            StepCase{"rgbFloat3", 3, 2, 64, allocWith(planeAlloc32f3)},
                                            StepCase{"short16", 16, 2, 32, allocWith(planeAlloc16s1)},
                                            StepCase{"short17", 17, 2, 64, allocWith(planeAlloc16s1)}),
-                         [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 // ---- zero-area and negative sizes ---------------------------------------------------------------
 
@@ -148,6 +149,7 @@ TEST(Planes, To32fConvertsEverySampleAndResizesTheTarget) {
 struct FrameCase {
     int rows;
     int cols;
+    friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << caseName("Rows", c.rows, "Cols", c.cols); }
 };
 
 class PlaneCopyFrame : public ::testing::TestWithParam<FrameCase> {};
@@ -172,7 +174,8 @@ TEST_P(PlaneCopyFrame, CopiesOnlyTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PlaneCopyFrame,
-                         ::testing::Values(FrameCase{0, 0}, FrameCase{1, 1}, FrameCase{3, 3}, FrameCase{2, 0}));
+                         ::testing::Values(FrameCase{0, 0}, FrameCase{1, 1}, FrameCase{3, 3}, FrameCase{2, 0}),
+                         ::testing::PrintToStringParamName());
 
 // ---- sizes beyond 32-bit range and allocation failures -------------------------------------------
 

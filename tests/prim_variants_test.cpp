@@ -16,6 +16,23 @@
 #include "frame/prim_table.h"
 #include "support/prim_grid.h"
 
+// The variant's name, for messages and case names (found by GoogleTest's
+// printer through the type's namespace).
+static const char* variantName(PrimVariant v) {
+    switch (v) {
+        case PrimVariant::Avx2:
+            return "Avx2";
+        case PrimVariant::Fma:
+            return "Fma";
+        case PrimVariant::Avx512:
+            return "Avx512";
+        case PrimVariant::Generic:
+            break;
+    }
+    return "Generic";
+}
+static void PrintTo(PrimVariant v, std::ostream* os) { *os << variantName(v); }
+
 namespace {
 
 constexpr int kElems = 3 * 40;  // elements per row of the region area (room for 37 three-channel pixels)
@@ -320,20 +337,6 @@ const std::vector<Planes>& inputPool() {
         return v;
     }();
     return pool;
-}
-
-const char* variantName(PrimVariant v) {
-    switch (v) {
-        case PrimVariant::Avx2:
-            return "Avx2";
-        case PrimVariant::Fma:
-            return "Fma";
-        case PrimVariant::Avx512:
-            return "Avx512";
-        case PrimVariant::Generic:
-            break;
-    }
-    return "Generic";
 }
 
 const PrimVariant kVectorVariants[] = {PrimVariant::Avx2, PrimVariant::Fma, PrimVariant::Avx512};

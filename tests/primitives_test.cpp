@@ -14,6 +14,7 @@
 
 #include "frame/primitives.h"
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 #include "support/prim_grid.h"
 
 namespace {
@@ -37,6 +38,9 @@ struct MallocCase {
     int rowBytes;
     int height;
     int step;  // 0: the call must fail
+    friend void PrintTo(const MallocCase& c, std::ostream* os) {
+        *os << caseName("RowBytes", c.rowBytes, "Height", c.height, "Step", c.step);
+    }
 };
 
 class PrimMalloc : public ::testing::TestWithParam<MallocCase> {};
@@ -62,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PrimMalloc,
                                            MallocCase{-1, 5, 0}, MallocCase{5, -1, 0},
                                            MallocCase{INT32_MAX, 1, 0},          // rounding leaves int32
                                            MallocCase{1 << 16, 1 << 15, 0},      // block of exactly 2^31
-                                           MallocCase{2147483616, 2, 0}));
+                                           MallocCase{2147483616, 2, 0}),
+                         ::testing::PrintToStringParamName());
 
 TEST(PrimMallocFault, ShortMemoryGivesNullAndStepZero) {
     allocfault::Guard guard;
@@ -248,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         ElemCase{"ltNegativeNaNIsBelow", Op::ThresholdLT, kNegQ7, 1.0f, 0, b(1.0f)},
         ElemCase{"ltPositiveNaNStays", Op::ThresholdLT, kQ5, 1.0f, 0, 0x7FC00005u},
         ElemCase{"set", Op::Set, -0.0f, 0, 0, 0x80000000u}),
-    [](const ::testing::TestParamInfo<ElemCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(PrimElemThreeChannel, MulCAndSetUseOneValuePerChannel) {
     PrimGrid<float> g(4, 2, 3, 2, 1, -77.0f);
@@ -271,6 +276,7 @@ TEST(PrimElemThreeChannel, MulCAndSetUseOneValuePerChannel) {
 struct ToShortCase {
     float in;
     int16_t out;
+    friend void PrintTo(const ToShortCase& c, std::ostream* os) { *os << caseName("In", c.in, "Out", c.out); }
 };
 
 class PrimToShort : public ::testing::TestWithParam<ToShortCase> {};
@@ -300,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ToShortCase{kInf, 32767}, ToShortCase{-32767.5f, -32768}, ToShortCase{-32768.0f, -32768},
                       ToShortCase{-32768.5f, -32768}, ToShortCase{-1e10f, -32768}, ToShortCase{-kInf, -32768},
                       ToShortCase{nanBits(0x7FC00000u), -32768}, ToShortCase{nanBits(0xFFC00000u), -32768},
-                      ToShortCase{nanBits(0x7F800001u), -32768}));
+                      ToShortCase{nanBits(0x7F800001u), -32768}),
+    ::testing::PrintToStringParamName());
 
 TEST(PrimConvert, IntegersBecomeEqualFloats) {
     PrimGrid<uint8_t> u(4, 1, 3, 2, 1, 9);
@@ -404,6 +411,9 @@ struct BorderRefusal {
     RoiSize dstRoi;
     int top;
     int left;
+    friend void PrintTo(const BorderRefusal& c, std::ostream* os) {
+        *os << caseName("Dst", by(c.dstRoi.width, c.dstRoi.height), "Top", c.top, "Left", c.left);
+    }
 };
 
 class PrimReplicateRefusal : public ::testing::TestWithParam<BorderRefusal> {};
@@ -422,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrimReplicateRefusal,
                          ::testing::Values(BorderRefusal{{5, 5}, -1, 0}, BorderRefusal{{5, 5}, 0, -1},
                                            BorderRefusal{{5, 5}, 4, 0}, BorderRefusal{{5, 5}, 0, 3},
                                            BorderRefusal{{2, 5}, 0, 0}, BorderRefusal{{5, 1}, 0, 0},
-                                           BorderRefusal{{0, 5}, 0, 0}));
+                                           BorderRefusal{{0, 5}, 0, 0}),
+                         ::testing::PrintToStringParamName());
 
 // ---- 16-bit arithmetic ----------------------------------------------------------------------------
 
@@ -606,6 +617,9 @@ struct Round16Case {
     int divisor;
     int16_t sample;
     int16_t expect;
+    friend void PrintTo(const Round16Case& c, std::ostream* os) {
+        *os << caseName("K", c.k, "Divisor", c.divisor, "Sample", c.sample);
+    }
 };
 
 class Prim16sRounding : public ::testing::TestWithParam<Round16Case> {};
@@ -627,7 +641,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Prim16sRounding,
                                            Round16Case{1, 2, 5, 3}, Round16Case{1, 2, -5, -3},
                                            Round16Case{1, 4, 1, 0}, Round16Case{3, 4, 1, 1},
                                            Round16Case{3, 1, 20000, 32767}, Round16Case{3, 1, -20000, -32768},
-                                           Round16Case{-1, 1, -32768, 32767}, Round16Case{2, -1, 7, -14}));
+                                           Round16Case{-1, 1, -32768, 32767}, Round16Case{2, -1, 7, -14}),
+                         ::testing::PrintToStringParamName());
 
 TEST(Prim16sFilter, AsymmetricKernelConvolvesAndZeroDivisorIsRefused) {
     const std::vector<int32_t> k = {1, 2, 3};

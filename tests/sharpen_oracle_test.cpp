@@ -174,7 +174,7 @@ TEST_P(SharpenOracle, SinglePassGivesTheStepsBitsInEveryVariant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Planes, SharpenOracle, ::testing::ValuesIn(oracleCases()),
-                         [](const ::testing::TestParamInfo<OracleCase>& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 TEST(SharpenOracle, TheSettingsCasesChangeThePlane) {
     // Guards the table above: a case that left every plane alone would

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dejpeg/gauss_blur.h"
@@ -15,6 +16,7 @@
 #include "frame/prim_table.h"
 #include "sharpen_test_util.h"
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 
 using namespace sharpentest;
 
@@ -30,6 +32,11 @@ struct Settings {
     float maxGain;
     float minGain;
     int orientations;
+    std::string name() const {
+        return caseName("Sigma", by(sigmaX, sigmaY), "Threshold", threshold, "Norm", normFactor, "Gain",
+                        casename::valueText(minGain) + "to" + casename::valueText(maxGain), "Orient", orientations);
+    }
+    friend void PrintTo(const Settings& s, std::ostream* os) { *os << s.name(); }
 };
 
 int run(ImgPlane16s1& p, const Settings& s, int medianMode = 0) {
@@ -118,6 +125,9 @@ struct SkipCase {
     int w;
     int h;
     Settings settings;
+    friend void PrintTo(const SkipCase& c, std::ostream* os) {
+        *os << caseName("Size", by(c.w, c.h), "", c.settings.name());
+    }
 };
 
 class SharpenSkips : public ::testing::TestWithParam<SkipCase> {};
@@ -144,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // kernel sets exist for 4 and 8 orientations only
                       SkipCase{30, 30, {2.0f, 2.0f, 2.0f, 3.0f, 2.0f, 0.1f, 6}},
                       SkipCase{30, 30, {2.0f, 2.0f, 2.0f, 3.0f, 2.0f, 0.1f, 0}},
-                      SkipCase{30, 30, {2.0f, 2.0f, 2.0f, 3.0f, 2.0f, 0.1f, -4}}));
+                      SkipCase{30, 30, {2.0f, 2.0f, 2.0f, 3.0f, 2.0f, 0.1f, -4}}),
+    ::testing::PrintToStringParamName());
 
 TEST(SharpenOriented, NullSigmaPointerIsRefused) {
     ImgPlane16s1 p, before;
@@ -159,6 +170,9 @@ TEST(SharpenOriented, NullSigmaPointerIsRefused) {
 struct OpenGateCase {
     float threshold;
     float normFactor;
+    friend void PrintTo(const OpenGateCase& c, std::ostream* os) {
+        *os << caseName("Threshold", c.threshold, "Norm", c.normFactor);
+    }
 };
 
 class SharpenThresholdGateOpen : public ::testing::TestWithParam<OpenGateCase> {};
@@ -179,7 +193,8 @@ TEST_P(SharpenThresholdGateOpen, Runs) {
 INSTANTIATE_TEST_SUITE_P(Gates, SharpenThresholdGateOpen,
                          ::testing::Values(OpenGateCase{0.0f, 0.5f}, OpenGateCase{1e-20f, 0.4f},
                                            OpenGateCase{kNaN, 0.4f}, OpenGateCase{0.0f, kNaN},
-                                           OpenGateCase{5.0f, 0.0f}));
+                                           OpenGateCase{5.0f, 0.0f}),
+                         ::testing::PrintToStringParamName());
 
 TEST(SharpenOriented, SeventeenSquareChangesAtMostTheCentrePixel) {
     for (const Settings& s : {kUsual, Settings{0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 4},
@@ -222,11 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Settings{2.0f, 2.0f, -5.0f, 3.0f, 2.0f, 0.3f, 4},   // s < 0: every gain minGain
                       Settings{2.0f, 2.0f, 5.0f, 3.0f, 0.05f, 0.1f, 4},   // maxGain below minGain
                       Settings{2.0f, 2.0f, 5.0f, 3.0f, 2.0f, 0.1f, 8},    // 9 x 9 set
-                      Settings{0.1f, 0.1f, 5.0f, 3.0f, 2.0f, 0.1f, 8}));
+                      Settings{0.1f, 0.1f, 5.0f, 3.0f, 2.0f, 0.1f, 8}),
+    ::testing::PrintToStringParamName());
 
 struct FixedGainCase {
     Settings settings;
     float gain;
+    friend void PrintTo(const FixedGainCase& c, std::ostream* os) {
+        *os << caseName("", c.settings.name(), "Gain", c.gain);
+    }
 };
 
 class SharpenFixedGain : public ::testing::TestWithParam<FixedGainCase> {};
@@ -251,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // threshold 0: maxGain wherever a response is not zero; elsewhere
                       // the NaN gain becomes minGain and multiplies a zero response
                       FixedGainCase{{0.1f, 0.1f, 0.0f, 3.0f, 2.0f, 0.1f, 4}, 2.0f},
-                      FixedGainCase{{2.0f, 2.0f, 0.0f, 3.0f, 2.0f, 0.1f, 4}, 2.0f}));
+                      FixedGainCase{{2.0f, 2.0f, 0.0f, 3.0f, 2.0f, 0.1f, 4}, 2.0f}),
+    ::testing::PrintToStringParamName());
 
 TEST(SharpenOriented, UnitGainsWithoutSplitConvolveWithTheSummedEvenKernels) {
     const OrientKernelSet set = orientKernelSet(4);
@@ -297,6 +317,7 @@ struct SplitCase {
     float sigmaX;
     float sigmaY;
     bool unchanged;  // split made with a blur that does nothing
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << caseName("Sigma", by(c.sigmaX, c.sigmaY)); }
 };
 
 class SharpenSplitGate : public ::testing::TestWithParam<SplitCase> {};
@@ -316,7 +337,8 @@ TEST_P(SharpenSplitGate, SplitFromPointTwoInSinglePrecision) {
 INSTANTIATE_TEST_SUITE_P(Sigmas, SharpenSplitGate,
                          ::testing::Values(SplitCase{0.3f, 0.3f, true}, SplitCase{0.2f, 0.3f, true},
                                            SplitCase{kNaN, 0.3f, true}, SplitCase{0.19999999f, 0.3f, false},
-                                           SplitCase{-1.0f, 0.3f, false}));
+                                           SplitCase{-1.0f, 0.3f, false}),
+                         ::testing::PrintToStringParamName());
 
 // ---- saturation ------------------------------------------------------------------------------
 

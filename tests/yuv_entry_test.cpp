@@ -13,6 +13,7 @@
 #include "frame/prim_table.h"
 #include "korvexlib.h"
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 #include "yuv_test_util.h"
 #include "yuvedge/edge_proc.h"
 #include "yuvedge/yuv_edge_entry.h"
@@ -59,6 +60,7 @@ std::vector<T> randomImage(size_t n, uint32_t seed, int maxValue) {
 
 struct RoundTrip {
     uint8_t in[3], out[3];
+    friend void PrintTo(const RoundTrip& c, std::ostream* os) { *os << caseName("Rgb", c.in, "To", c.out); }
 };
 
 class YuvEntryRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -76,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Pixels, YuvEntryRoundTrip,
                          ::testing::Values(RoundTrip{{200, 100, 50}, {200, 99, 50}}, RoundTrip{{10, 20, 30}, {9, 20, 29}},
                                            RoundTrip{{0, 0, 255}, {0, 0, 254}}, RoundTrip{{254, 254, 254}, {254, 254, 253}},
                                            RoundTrip{{0, 0, 0}, {0, 0, 0}}, RoundTrip{{128, 128, 128}, {128, 128, 128}},
-                                           RoundTrip{{255, 255, 255}, {255, 255, 255}}));
+                                           RoundTrip{{255, 255, 255}, {255, 255, 255}}),
+                         ::testing::PrintToStringParamName());
 
 TEST(YuvEntry, RandomEightBitSamplesComeBackEqualOrOneLower) {
     std::vector<uint8_t> img = randomImage<uint8_t>(3 * 64 * 32, 1, 255), orig = img;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 #include "yuv_test_util.h"
 #include "yuvedge/gauss7.h"
 #include "yuvedge/guide_chroma.h"
@@ -53,10 +54,17 @@ void reference(const GuideSettings& s, const Inputs& in, ImgPlane32f1& r1, ImgPl
         }
 }
 
-class YuvGuideReference : public ::testing::TestWithParam<GuideSettings> {};
+struct GuideCase {
+    GuideSettings s;
+    friend void PrintTo(const GuideCase& c, std::ostream* os) {
+        *os << caseName("Smooth", by(c.s.smoothX, c.s.smoothY), "Threshold", c.s.threshold);
+    }
+};
+
+class YuvGuideReference : public ::testing::TestWithParam<GuideCase> {};
 
 TEST_P(YuvGuideReference, MatchesTheBruteForceReading) {
-    const GuideSettings s = GetParam();
+    const GuideSettings s = GetParam().s;
     Inputs in(21, 17, 77);
     ImgPlane32f1 t1, t2, r1, r2;
     ASSERT_EQ(guideChroma(s, in.y, in.u, in.v, t1, t2), 1);
@@ -67,8 +75,9 @@ TEST_P(YuvGuideReference, MatchesTheBruteForceReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, YuvGuideReference,
-                         ::testing::Values(GuideSettings{1.0f, 1.0f, 0.02f}, GuideSettings{1.6f, 0.6f, 0.05f},
-                                           GuideSettings{0.5f, 2.7f, 0.0f}, GuideSettings{3.0f, 0.0f, -1.0f}));
+                         ::testing::Values(GuideCase{{1.0f, 1.0f, 0.02f}}, GuideCase{{1.6f, 0.6f, 0.05f}},
+                                           GuideCase{{0.5f, 2.7f, 0.0f}}, GuideCase{{3.0f, 0.0f, -1.0f}}),
+                         ::testing::PrintToStringParamName());
 
 TEST(YuvGuide, RadiusFromStrength) {
     const float inf = std::numeric_limits<float>::infinity();

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 #include "yuv_test_util.h"
 #include "yuvedge/edge_proc.h"
 #include "yuvedge/gauss7.h"
@@ -90,6 +91,10 @@ void reference(const ImgPlane32f1& lum, const LumaSettings& st, float maxFactor,
 struct ClosedFormCase {
     LumaSettings s;
     float maxFactor;
+    friend void PrintTo(const ClosedFormCase& c, std::ostream* os) {
+        *os << caseName("Gain", c.s.gain, "EdgeGain", c.s.edgeGain, "Eps", c.s.eps, "Smooth",
+                        by(c.s.smoothX, c.s.smoothY), "MaxFactor", c.maxFactor);
+    }
 };
 
 class YuvLumaClosedForm : public ::testing::TestWithParam<ClosedFormCase> {};
@@ -124,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClosedFormCase{{1.5f, 2.0f, 0.01f, 1.5f, 1.0f}, 1000.0f},
                       ClosedFormCase{{1.0f, 0.0f, 0.01f, 0.45f, 0.45f}, 1000.0f},  // both base passes on
                       ClosedFormCase{{2.0f, 3.0f, 0.001f, 0.0f, 2.5f}, 1000.0f},   // base only vertical
-                      ClosedFormCase{{1.2f, 8.0f, 0.02f, 0.4f, 0.3f}, 0.5f}));     // clamp of the edge term
+                      ClosedFormCase{{1.2f, 8.0f, 0.02f, 0.4f, 0.3f}, 0.5f}),
+    ::testing::PrintToStringParamName());     // clamp of the edge term
 
 TEST(YuvLuma, ConstantLumaStaysConstant) {
     ImgPlane32f1 lum, out;

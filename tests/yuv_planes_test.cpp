@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "support/alloc_fault.h"
+#include "support/case_name.h"
 #include "yuv_test_util.h"
 #include "yuvedge/yuv_planes.h"
 
@@ -49,6 +50,9 @@ struct TransformCase {
     Rgb in;
     float y, u, v;  // forward result
     Rgb back;       // backward transform of the forward result
+    friend void PrintTo(const TransformCase& c, std::ostream* os) {
+        *os << caseName("Rgb", c.in.r, "", c.in.g, "", c.in.b);
+    }
 };
 
 class YuvTransformExample : public ::testing::TestWithParam<TransformCase> {};
@@ -85,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{{0, 0, 1}, 0.114000000f, 0.435999990f, -0.100000001f, {0.0f, 0.000316016376f, 0.999952018f}},
         TransformCase{{1, 0, 0}, 0.298999995f, -0.147000000f, 0.615000010f,
                       {1.00010002f, -0.000396996737f, 0.000295996666f}},
-        TransformCase{{0, 0, 0}, 0.0f, 0.0f, 0.0f, {0, 0, 0}}));
+        TransformCase{{0, 0, 0}, 0.0f, 0.0f, 0.0f, {0, 0, 0}}),
+    ::testing::PrintToStringParamName());
 
 TEST(YuvTransform, RegionBeyondEitherPlaneIsRefusedWithoutAllocating) {
     RgbAndYuv f(4, 3, {0.5f, 0.25f, 0.125f}, 5);

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 #include "frame/prim_arith.h"
 #include "frame/prim_table.h"
@@ -171,18 +174,42 @@ const PrimTable& primGenericTable() { return kPrimGenericTable; }
 
 // ---- memory ------------------------------------------------------------------------
 
+namespace {
+
+// A block of `bytes` aligned to 32 bytes, or null. The Windows C runtime has
+// no posix_memalign; aligned blocks come from the mingw-w64 runtime's allocator
+// and must go back through the matching release.
+void* alignedBlock(std::size_t bytes) {
+#if defined(_WIN32)
+    return __mingw_aligned_malloc(bytes, 32);
+#else
+    void* block = nullptr;
+    return posix_memalign(&block, 32, bytes) == 0 ? block : nullptr;
+#endif
+}
+
+void alignedFree(void* block) {
+#if defined(_WIN32)
+    __mingw_aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
+
+}  // namespace
+
 uint8_t* ippiMalloc_8u_C1(int rowBytes, int height, int* step) {
     if (step != nullptr) *step = 0;
     if (step == nullptr || rowBytes < 1 || height < 1) return nullptr;
     const int64_t rounded = (static_cast<int64_t>(rowBytes) + 31) / 32 * 32;
     if (rounded > INT32_MAX || rounded * height > INT32_MAX) return nullptr;
-    void* block = nullptr;
-    if (posix_memalign(&block, 32, static_cast<std::size_t>(rounded * height)) != 0) return nullptr;
+    void* block = alignedBlock(static_cast<std::size_t>(rounded * height));
+    if (block == nullptr) return nullptr;
     *step = static_cast<int>(rounded);
     return static_cast<uint8_t*>(block);
 }
 
-void ippiFree(void* block) { std::free(block); }
+void ippiFree(void* block) { alignedFree(block); }
 
 // ---- copies ------------------------------------------------------------------------
 

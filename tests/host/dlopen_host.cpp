@@ -6,10 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "korvexlib.h"
+#include "host/host_support.h"
 
 namespace {
 
@@ -22,41 +21,7 @@ constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 #endif
 
-int g_failures = 0;
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "dlopen_host: FAILED: %s\n", what);
-        ++g_failures;
-    }
-}
-
-using DeJpegFn = int (*)(int, void*, int, int, int, int, int, int, int, int);
-using DeJpegSharpenFn = int (*)(int, void*, int, int, int, int, int, int, int, const float*, const float*);
-using PmYuvFn = int (*)(int, void*, int, int, int, double, double, double, double, double, double, double, int, int,
-                        double, double, double, int);
-
-std::vector<uint8_t> gradientImage(int w, int h) {
-    std::vector<uint8_t> img(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) img[(static_cast<size_t>(y) * w + x) * 3 + c] = uint8_t((x * 7 + y * 3 + c * 50) & 255);
-    return img;
-}
-
-template <typename Call>
-void expectMemoryException(Call call, const char* what) {
-    bool caught = false;
-    try {
-        call();
-    } catch (const MemoryException&) {
-        caught = true;
-    } catch (...) {
-        check(false, what);
-        return;
-    }
-    check(caught, what);
-}
+using namespace host;
 
 void exerciseDeJpeg(void* lib) {
     auto fn = reinterpret_cast<DeJpegFn>(dlsym(lib, "deJpeg"));
@@ -124,6 +89,6 @@ int main(int argc, char** argv) {
     check(dlsym(lib, "deJpegCore") == nullptr, "cores stay hidden");
     check(dlsym(lib, "ippiMalloc_8u_C1") == nullptr, "primitives stay hidden");
     check(dlclose(lib) == 0, "unload after calls");
-    if (g_failures == 0) std::printf("dlopen_host: all checks passed\n");
-    return g_failures == 0 ? 0 : 1;
+    if (host::failures() == 0) std::printf("dlopen_host: all checks passed\n");
+    return host::failures() == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Allocation fault injection for the unit tests. The test program is linked
-// with --wrap=posix_memalign and --wrap=malloc, so every aligned plane block
-// and every C-heap block that the library's code asks for passes through here.
+// with --wrap=posix_memalign (on Windows --wrap=__mingw_aligned_malloc) and
+// --wrap=malloc, so every aligned plane block and every C-heap block that the
+// library's code asks for passes through here. On Windows the statically
+// linked codecs' own heap blocks pass through it as well.
 // Nothing fails unless a test arms a fault; faults are disarmed by the guard.
 #pragma once
 
