@@ -42,7 +42,8 @@ int constRows(PrimTable::WithConst op, const float* a, int aStep, float c, float
     return kPrimOk;
 }
 
-// Row-to-row conversion of n = width x channels samples.
+// One source row to one target row (conversions, absolute values, channel moves);
+// the kernel gets width x channels as its count.
 template <typename S, typename D>
 int convertRows(void (*cvt)(const S*, D*, int), const S* src, int srcStep, D* dst, int dstStep, RoiSize roi,
                 int channels) {
@@ -56,6 +57,15 @@ int thresholdRows(void (*op)(float*, int, float), float* d, int dStep, RoiSize r
     const int status = primCheckRegion(d, dStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) op(primRow(d, dStep, y), roi.width, t);
+    return kPrimOk;
+}
+
+// 3x3 extremes: the kernel reads the rows around each output row.
+int extremeRows(void (*op)(const float*, int, float*, int), const float* src, int srcStep, float* dst, int dstStep,
+                RoiSize roi) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) op(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), roi.width);
     return kPrimOk;
 }
 
@@ -311,44 +321,20 @@ int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, R
 
 // ---- channel copies ------------------------------------------------------------------
 
-namespace {
-
-template <typename T>
-int channelRows(void (*op)(const T*, T*, int), const T* src, int srcStep, T* dst, int dstStep, RoiSize roi) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < roi.height; ++y) op(primRow(src, srcStep, y), primRow(dst, dstStep, y), roi.width);
-    return kPrimOk;
-}
-
-}  // namespace
-
 int ippiCopy_32f_C1C3R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return channelRows(g_prim->c1c3f, src, srcStep, dst, dstStep, roi);
+    return convertRows(g_prim->c1c3f, src, srcStep, dst, dstStep, roi, 1);
 }
 int ippiCopy_16s_C1C3R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return channelRows(g_prim->c1c3s, src, srcStep, dst, dstStep, roi);
+    return convertRows(g_prim->c1c3s, src, srcStep, dst, dstStep, roi, 1);
 }
 int ippiCopy_32f_C3C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return channelRows(g_prim->c3c1f, src, srcStep, dst, dstStep, roi);
+    return convertRows(g_prim->c3c1f, src, srcStep, dst, dstStep, roi, 1);
 }
 int ippiCopy_16s_C3C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return channelRows(g_prim->c3c1s, src, srcStep, dst, dstStep, roi);
+    return convertRows(g_prim->c3c1s, src, srcStep, dst, dstStep, roi, 1);
 }
 
 // ---- morphology ----------------------------------------------------------------------
-
-namespace {
-
-int extremeRows(void (*op)(const float*, int, float*, int), const float* src, int srcStep, float* dst, int dstStep,
-                RoiSize roi) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < roi.height; ++y) op(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), roi.width);
-    return kPrimOk;
-}
-
-}  // namespace
 
 int ippiDilate3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
     return extremeRows(g_prim->dilate3x3, src, srcStep, dst, dstStep, dstRoi);
