@@ -1,5 +1,7 @@
 // Oriented sharpening: base/detail split, per-orientation gains from the even
-// and odd kernel responses, and recombination of the inner region.
+// and odd kernel responses, and recombination of the inner region, either in
+// one pass per row (orient_detail.h) or step by step through the whole-plane
+// primitives.
 #include "dejpeg/sharpen.h"
 
 #include <algorithm>
@@ -17,8 +19,8 @@ constexpr int kFrame = 8;  // width of the border that is never written
 // The work planes of one call, allocated in member order and released in the
 // reverse order (ring first, detail last), also while an exception unwinds.
 // The single pass uses detail, base and the ring; the step-by-step path uses
-// the seven others. Both paths allocate all eight, so a call needs and may
-// fail on the same memory whichever runs.
+// the first seven. Both paths allocate all eight, so a call needs and may fail
+// on the same memory whichever runs.
 struct SharpenPlanes {
     ImgPlane16s1 detail;  // plane - base; at the end the rounded weighted sum
     ImgPlane16s1 base;    // blurred copy of the plane
