@@ -50,10 +50,9 @@ CpuFeatures detect() {
     return f;
 }
 
-const CpuFeatures& features() {
-    static const CpuFeatures f = detect();
-    return f;
-}
+// Read anew on every call (a few CPUID instructions): no state is kept, and
+// nothing here needs a lock while the library is being loaded.
+CpuFeatures features() { return detect(); }
 
 #endif
 
