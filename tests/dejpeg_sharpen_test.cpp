@@ -76,27 +76,36 @@ TEST(DeJpegSharpen, ClosedGateGivesExactlyDeJpeg) {
 // open stage still rounds the average to nearest (ties to even), where deJpeg
 // truncates it.
 TEST(DeJpegSharpen, SmallImageWithOpenStageGivesRoundedAverage) {
-    ImgPlane32f3 acc;
-    planeAlloc32f3(acc, 2, 1);
-    const float avg[6] = {100.5f, 101.5f, 101.25f, 101.75f, 0.5f, 254.5f};
-    for (int k = 0; k < 6; ++k) acc.row(0)[k] = avg[k];
+    // Sums of four trials: averages 100.5, 101.5, 101.25, 101.75, 0.5, 254.5.
+    ImgPlane16s3 sums;
+    planeAlloc16s3(sums, 2, 1);
+    const int16_t sum[6] = {402, 406, 405, 407, 2, 1018};
+    for (int k = 0; k < 6; ++k) sums.row(0)[k] = sum[k];
     const float gain[3] = {1.5f, 1.0f, 1.0f};
-    sharpenChannels(acc, kNoNoise, gain, false);
+    roundAverage(sums, 4, false);
+    sharpenChannels(sums, kNoNoise, gain, false);
     uint8_t out[6];
-    writeBack(acc, SampleBuffer{0, out, 3, 6, 2, 1});
+    writeWhole(sums, SampleBuffer{0, out, 3, 6, 2, 1});
     EXPECT_EQ(std::vector<int>(out, out + 6), (std::vector<int>{100, 102, 101, 102, 0, 254}));
+    // The same sums in 16-bit samples with nine trials: 128/9 is no power of
+    // two, so the scaled average has fractions to round.
+    const int16_t nine[3] = {908, 909, 3};
+    for (int k = 0; k < 3; ++k) sums.row(0)[k] = nine[k];
+    roundAverage(sums, 9, true);
+    EXPECT_EQ(sums.row(0)[0], int16_t(std::nearbyint(908 * 14.2222223f)));
+    EXPECT_EQ(sums.row(0)[1], int16_t(std::nearbyint(909 * 14.2222223f)));
+    EXPECT_EQ(sums.row(0)[2], 43);  // 42.67 rounds up, where truncation gives 42
 }
 
 TEST(DeJpegSharpen, SmallImageEndToEndEqualsRoundedAverage) {
     const int w = 16, h = 12;
     const std::vector<uint8_t> src = noisyImage<uint8_t>(w, h, 7, 256);
-    // The average as deJpeg computes it before the write-back.
+    // The sums as deJpeg computes them before the write-back.
     AveragingPlanes planes;
     StreamBuffer stream;
     const SampleBuffer in{0, const_cast<uint8_t*>(src.data()), 3, w * 3, w, h};
     const int count = averageShiftedTrials(in, trialSettingsFrom(50, 0, 4, TrialCodec::Jpeg), planes, stream);
     ASSERT_EQ(count, 4);
-    scaleAverage(planes.accumulator, count, false);
 
     std::vector<uint8_t> img = src;
     const float noise[3] = {0.05f, 0.0f, 0.0f};
@@ -104,7 +113,7 @@ TEST(DeJpegSharpen, SmallImageEndToEndEqualsRoundedAverage) {
     int rounded = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w * 3; ++x) {
-            const float v = planes.accumulator.row(y)[x];
+            const float v = float(planes.sums.row(y)[x]) * 0.25f;
             ASSERT_EQ(img[size_t(y) * w * 3 + x], int(std::nearbyint(v))) << x << "," << y;
             rounded += int(std::nearbyint(v)) != int(v);
         }
@@ -161,8 +170,8 @@ TEST(DeJpegSharpen, MemoryExceptionInsideTheStageLeavesTheImageUnchanged) {
     const float noise[3] = {1.0f, 1.0f, 1.0f};
     const float gain[3] = {2.0f, 2.0f, 2.0f};
     int failures = 0;
-    // Allocations 0..3 are deJpeg's planes; from 4 on the stage's own and
-    // those inside the sharpening.
+    // Allocations 0..2 are the trial loop's planes; from 3 on the stage's
+    // channel plane and those inside the sharpening.
     for (int n = 0; n < 200; ++n) {
         allocfault::Guard guard;
         std::vector<uint8_t> img = src;

@@ -62,15 +62,14 @@ TEST(DeJpegAverage, TruncatesTheAverageForEveryCountAndSum) {
     for (int count : {1, 4, 9, 16, 64}) {
         for (int is16 : {0, 1}) {
             const int sums = 255 * count + 1;
-            ImgPlane32f3 acc;
-            planeAlloc32f3(acc, sums, 1);
+            ImgPlane16s3 acc;
+            planeAlloc16s3(acc, sums, 1);
             for (int s = 0; s < sums; ++s)
-                for (int c = 0; c < 3; ++c) acc.row(0)[3 * s + c] = float(s);
-            scaleAverage(acc, count, is16 != 0);
+                for (int c = 0; c < 3; ++c) acc.row(0)[3 * s + c] = int16_t(s);
             std::vector<uint16_t> out16(size_t(sums) * 3);
             std::vector<uint8_t> out8(size_t(sums) * 3);
             void* out = is16 ? static_cast<void*>(out16.data()) : static_cast<void*>(out8.data());
-            writeBack(acc, SampleBuffer{is16, out, 3, sums * 3, sums, 1});
+            writeAverage(acc, count, SampleBuffer{is16, out, 3, sums * 3, sums, 1});
             for (int s = 0; s < sums; ++s) {
                 const long expected = is16 ? (128L * s) / count : s / count;
                 const long got = is16 ? out16[3 * s] : out8[3 * s];
@@ -83,32 +82,36 @@ TEST(DeJpegAverage, TruncatesTheAverageForEveryCountAndSum) {
 TEST(DeJpegAverage, WorkedExamples) {
     struct Case {
         int count;
-        float sum;
+        int sum;
         int is16;
         int expected;
     };
     for (const Case& c : {Case{4, 403, 0, 100}, Case{9, 908, 0, 100}, Case{9, 908, 1, 12913}}) {
-        ImgPlane32f3 acc;
-        planeAlloc32f3(acc, 1, 1);
-        for (int k = 0; k < 3; ++k) acc.row(0)[k] = c.sum;
-        scaleAverage(acc, c.count, c.is16 != 0);
+        ImgPlane16s3 acc;
+        planeAlloc16s3(acc, 1, 1);
+        for (int k = 0; k < 3; ++k) acc.row(0)[k] = int16_t(c.sum);
         uint16_t out16[3] = {};
         uint8_t out8[3] = {};
-        writeBack(acc, SampleBuffer{c.is16, c.is16 ? static_cast<void*>(out16) : static_cast<void*>(out8), 3, 3, 1, 1});
+        writeAverage(acc, c.count,
+                     SampleBuffer{c.is16, c.is16 ? static_cast<void*>(out16) : static_cast<void*>(out8), 3, 3, 1, 1});
         EXPECT_EQ(c.is16 ? out16[0] : out8[0], c.expected);
     }
+    EXPECT_EQ(averageScale(9, false), 0.111111112f);
+    EXPECT_EQ(averageScale(9, true), 14.2222223f);
+    EXPECT_EQ(averageScale(64, true), 2.0f);
 }
 
-TEST(DeJpegAverage, WriteBackClampsAndWritesNaNAsZero) {
-    ImgPlane32f3 acc;
-    planeAlloc32f3(acc, 2, 1);
-    const float values[6] = {-1.0f, 300.0f, NAN, 40000.0f, 254.9f, -INFINITY};
+// The write-back of sharpened whole numbers clamps them to the sample range.
+TEST(DeJpegAverage, WholeNumbersAreClampedToTheSampleRange) {
+    ImgPlane16s3 acc;
+    planeAlloc16s3(acc, 2, 1);
+    const int16_t values[6] = {-1, 300, -32768, 32767, 254, 0};
     for (int k = 0; k < 6; ++k) acc.row(0)[k] = values[k];
     uint8_t out8[6];
-    writeBack(acc, SampleBuffer{0, out8, 3, 6, 2, 1});
+    writeWhole(acc, SampleBuffer{0, out8, 3, 6, 2, 1});
     EXPECT_EQ(std::vector<int>(out8, out8 + 6), (std::vector<int>{0, 255, 0, 255, 254, 0}));
     uint16_t out16[6];
-    writeBack(acc, SampleBuffer{1, out16, 3, 6, 2, 1});
+    writeWhole(acc, SampleBuffer{1, out16, 3, 6, 2, 1});
     EXPECT_EQ(std::vector<int>(out16, out16 + 6), (std::vector<int>{0, 300, 0, 32767, 254, 0}));
 }
 
@@ -244,15 +247,31 @@ TEST(DeJpeg, NegativeWidthRaisesMemoryExceptionWithBufferUnchanged) {
     EXPECT_EQ(a, b);
 }
 
+// A call's planes: the sums, the padded working copy and, for the JPEG
+// cycle, the batch of decoded rows; an empty image has none. The failure of
+// each leaves the buffer unchanged.
 TEST(DeJpeg, EveryPlaneAllocationFailureLeavesTheBufferUnchanged) {
-    // Working copy, accumulator, trial plane, canvas: the n-th fails.
-    for (int n = 0; n < 4; ++n) {
-        allocfault::Guard guard;
+    struct Case {
+        int width, height, useJpeg2000;
+        long planes;
+    };
+    for (const Case& c : {Case{10, 6, 0, 3}, Case{10, 6, 1, 2}, Case{0, 6, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " jp2 " << c.useJpeg2000);
         std::vector<uint8_t> img = pattern8(10, 6, 3, 30);
         const std::vector<uint8_t> before = img;
-        allocfault::failAlignedAt(n);
-        EXPECT_THROW(deJpeg(0, img.data(), 3, 30, 10, 6, 75, 0, 4, 0), MemoryException) << n;
-        EXPECT_EQ(img, before) << n;
+        {
+            allocfault::Guard guard;
+            EXPECT_EQ(deJpeg(0, img.data(), 3, 30, c.width, c.height, 75, 0, 4, c.useJpeg2000), 4);
+            EXPECT_EQ(allocfault::alignedCalls(), c.planes);
+        }
+        for (int n = 0; n < c.planes; ++n) {
+            allocfault::Guard guard;
+            img = before;
+            allocfault::failAlignedAt(n);
+            EXPECT_THROW(deJpeg(0, img.data(), 3, 30, c.width, c.height, 75, 0, 4, c.useJpeg2000), MemoryException)
+                << n;
+            EXPECT_EQ(img, before) << n;
+        }
     }
 }
 

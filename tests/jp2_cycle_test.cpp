@@ -355,4 +355,38 @@ TEST(ImageKit, MemFileGrowsSeeksAndReads) {
     EXPECT_EQ(file.Size(), 0u);
 }
 
+// The cycle that hands its rows over gives, row by row and top to bottom, the
+// rows the in-place cycle writes; a sink that stops gets no further rows.
+TEST(Jp2Cycle, RowsHandedOverEqualTheInPlaceRows) {
+    const int w = 21, h = 13;
+    Canvas original(w, h, 2);
+    original.fill([](int x, int y) { return Rgb{uint8_t(x * 11), uint8_t(y * 17), uint8_t(x * y)}; });
+    Canvas inPlace = original;
+    EXPECT_EQ(jp2RoundTrip(inPlace.data(), inPlace.step, w, h, 40), 1);
+
+    struct Collect {
+        Canvas* target;
+        int next;
+        int stopAfter;
+    };
+    Canvas collected(w, h, 2);
+    Collect c{&collected, 0, h};
+    auto take = [](void* context, int first, int count, const uint8_t* rows, int rowStep, int pixels) {
+        Collect* k = static_cast<Collect*>(context);
+        EXPECT_EQ(first, k->next);
+        EXPECT_EQ(pixels, k->target->width);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(k->target->px(0, first + i), rows + std::ptrdiff_t(rowStep) * i, 3 * std::size_t(pixels));
+        k->next = first + count;
+        return k->next < k->stopAfter;
+    };
+    EXPECT_EQ(jp2RoundTripRows(original.data(), original.step, w, h, 40, RowSink{take, &c}), 1);
+    EXPECT_EQ(c.next, h);
+    EXPECT_EQ(collected.bytes, inPlace.bytes);
+
+    Collect stopped{&collected, 0, 5};
+    EXPECT_EQ(jp2RoundTripRows(original.data(), original.step, w, h, 40, RowSink{take, &stopped}), 1);
+    EXPECT_EQ(stopped.next, 5);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // scan), its failures, and the pixels it decodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -490,6 +491,98 @@ TEST(JpegCyclePixels, BlockGridStartsAtTopLeft) {
     };
     EXPECT_EQ(run(8), 0);
     EXPECT_GT(run(9), 0);
+}
+
+// ---------------------------------------------------------------- stepwise decoding
+
+// Decoded in batches of rows, every row lands at its row modulo the batch and
+// equals the in-place cycle's row; decodedRows counts the rows of each batch.
+TEST(JpegTrip, BatchesGiveTheInPlaceRows) {
+    struct Case {
+        int colourFlag, selector, batch;
+    };
+    for (Case c : {Case{1, 2, 16}, Case{1, 2, 5}, Case{1, 1, 8}, Case{1, 0, 1}, Case{0, 2, 16}, Case{0, 0, 3},
+                   Case{1, 2, 0}}) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.colourFlag << " selector " << c.selector << " batch "
+                                        << c.batch);
+        const int w = 45, h = 37;
+        Canvas original(w, h, 4);
+        codectest::fillNoise(original, 21);
+        Canvas inPlace = original;
+        std::vector<uint8_t> buffer(3 * w * h + 4096);
+        ASSERT_EQ(jpegRoundTrip(inPlace.data(), inPlace.step, w, h, buffer.data(), int(buffer.size()), c.colourFlag,
+                                c.selector, 60),
+                  1);
+
+        std::vector<uint8_t> stream(buffer.size(), 0);
+        JpegTrip trip;
+        const int length = trip.encode(original.data(), original.step, w, h, stream.data(), int(stream.size()),
+                                       c.colourFlag, c.selector, 60);
+        EXPECT_EQ(std::size_t(length), readStream(stream.data(), stream.size()).length);
+        EXPECT_TRUE(std::equal(stream.begin(), stream.begin() + length, buffer.begin()));  // the same stream
+
+        const int rows = c.batch > 0 ? c.batch : h;
+        Canvas batch(w, rows, 4);
+        ASSERT_TRUE(trip.startDecoding(stream.data(), int(stream.size()), c.colourFlag, batch.data(), batch.step, w, h,
+                                       c.batch));
+        EXPECT_EQ(trip.decodedRows(), 0);
+        for (int first = 0; first < h; first += rows) {
+            ASSERT_TRUE(trip.decodeRows());
+            ASSERT_EQ(trip.decodedRows(), std::min(first + rows, h));
+            for (int y = first; y < trip.decodedRows(); ++y)
+                ASSERT_EQ(std::memcmp(batch.px(0, y % rows), inPlace.px(0, y), 3 * w), 0) << "row " << y;
+        }
+        EXPECT_TRUE(batch.gapsIntact());
+        EXPECT_FALSE(trip.decodeRows());  // nothing left to decode
+    }
+}
+
+// The encoding's results: the stream's length, or the kit's failure.
+TEST(JpegTrip, EncodeResults) {
+    Canvas canvas(32, 32);
+    codectest::fillNoise(canvas, 4);
+    std::vector<uint8_t> buffer(8192);
+    JpegTrip trip;
+    EXPECT_GT(trip.encode(canvas.data(), canvas.step, 32, 32, buffer.data(), 8192, 1, 2, 50), 600);
+    EXPECT_EQ(trip.encode(canvas.data(), canvas.step, 32, 32, buffer.data(), 700, 1, 2, 90), kIjlBufferTooSmall);
+    EXPECT_EQ(trip.encode(canvas.data(), canvas.step, 32, 32, buffer.data(), 8192, 1, 2, 0), kIjlInvalidArgument);
+    EXPECT_LT(trip.encode(canvas.data(), canvas.step, 65536, 1, buffer.data(), 8192, 1, 2, 50), 0);
+    EXPECT_FALSE(trip.startDecoding(buffer.data(), 2, 1, canvas.data(), canvas.step, 32, 32, 8));  // no stream
+}
+
+// A decoding left unfinished is released with the trip, or when the trip
+// starts over; the kit refuses rows without a started decoding.
+TEST(JpegTrip, UnfinishedDecodingsAreReleased) {
+    const int w = 40, h = 40;
+    Canvas canvas(w, h);
+    codectest::fillNoise(canvas, 8);
+    std::vector<uint8_t> buffer(3 * w * h + 4096);
+    Canvas rows(w, 16);
+    {
+        JpegTrip trip;
+        ASSERT_GT(trip.encode(canvas.data(), canvas.step, w, h, buffer.data(), int(buffer.size()), 1, 2, 75), 0);
+        ASSERT_TRUE(trip.startDecoding(buffer.data(), int(buffer.size()), 1, rows.data(), rows.step, w, h, 16));
+        ASSERT_TRUE(trip.decodeRows());
+        ASSERT_TRUE(trip.startDecoding(buffer.data(), int(buffer.size()), 1, rows.data(), rows.step, w, h, 16));
+        EXPECT_EQ(trip.decodedRows(), 0);
+        ASSERT_TRUE(trip.decodeRows());
+        EXPECT_EQ(trip.decodedRows(), 16);
+    }  // released here, unfinished
+
+    IjlProperties props;
+    ASSERT_EQ(ijlInit(&props), kIjlOk);
+    props.jpegBuffer = buffer.data();
+    props.jpegBufferSize = int(buffer.size());
+    props.imagePixels = rows.data();
+    props.imageWidth = w;
+    props.imageHeight = h;
+    props.rowBatch = 16;
+    EXPECT_EQ(ijlRead(&props, kIjlDecodeNextRows), kIjlInvalidArgument);
+    props.rowBatch = -1;
+    EXPECT_EQ(ijlRead(&props, kIjlDecodeStart), kIjlInvalidArgument);
+    props.rowBatch = 16;
+    EXPECT_EQ(ijlRead(&props, kIjlDecodeStart), kIjlOk);
+    EXPECT_EQ(ijlFree(&props), kIjlOk);  // with the decoding started
 }
 
 }  // namespace

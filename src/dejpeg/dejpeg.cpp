@@ -17,8 +17,7 @@ int deJpegCore(int is16, void* image, int pixelStep, int rowStride, int width, i
     const int count = averageShiftedTrials(buffer, settings, planes, stream);
     if (count == 0) return 0;
     stream.release();
-    scaleAverage(planes.accumulator, count, is16 != 0);
-    writeBack(planes.accumulator, buffer);
+    writeAverage(planes.sums, count, buffer);
     return count;
 }
 

@@ -13,6 +13,6 @@ int deJpegSharpenCore(int is16, void* image, int pixelStep, int rowStride, int w
 // The sharpening stage of deJpeg_Sharpen. The gate holds when some scale's
 // maximum gain is above 1.0 or its noise level above 0.05 (NaN never holds).
 bool sharpenGateOpen(const float* noiseLevel, const float* maxGain);
-// Rounds the averaged image to whole numbers, sharpens each channel at the
-// three scales and stores the result back into the accumulator, exactly.
-void sharpenChannels(ImgPlane32f3& accumulator, const float* noiseLevel, const float* maxGain, bool is16);
+// Sharpens each channel of the integer plane (the average rounded to whole
+// numbers) at the three scales, in place, through one channel plane.
+void sharpenChannels(ImgPlane16s3& integer, const float* noiseLevel, const float* maxGain, bool is16);

@@ -25,14 +25,11 @@ bool sharpenGateOpen(const float* noiseLevel, const float* maxGain) {
     return false;
 }
 
-void sharpenChannels(ImgPlane32f3& accumulator, const float* noiseLevel, const float* maxGain, bool is16) {
+void sharpenChannels(ImgPlane16s3& integer, const float* noiseLevel, const float* maxGain, bool is16) {
     float threshold[3];
     for (int k = 0; k < 3; ++k) threshold[k] = is16 ? noiseLevel[k] * 128.0f : noiseLevel[k];
-    const RoiSize size{accumulator.width, accumulator.height};
+    const RoiSize size{integer.width, integer.height};
 
-    ImgPlane16s3 integer;
-    planeAlloc16s3(integer, size.width, size.height);
-    ippiConvert_32f16s_C3R(accumulator.data, accumulator.step, integer.data, integer.step, size);
     ImgPlane16s1 channel;
     planeAlloc16s1(channel, size.width, size.height);
     if (integer.data == nullptr) return;  // no pixels: nothing to sharpen
@@ -45,7 +42,6 @@ void sharpenChannels(ImgPlane32f3& accumulator, const float* noiseLevel, const f
         }
         ippiCopy_16s_C1C3R(channel.data, channel.step, integer.data + c, integer.step, size);
     }
-    ippiConvert_16s32f_C3R(integer.data, integer.step, accumulator.data, accumulator.step, size);
 }
 
 int deJpegSharpenCore(int is16, void* image, int pixelStep, int rowStride, int width, int height, int quality,
@@ -58,10 +54,16 @@ int deJpegSharpenCore(int is16, void* image, int pixelStep, int rowStride, int w
     StreamBuffer stream;
     const int count = averageShiftedTrials(buffer, settings, planes, stream);
     if (count == 0) return 0;
-    scaleAverage(planes.accumulator, count, is16 != 0);
     stream.release();
-    if (sharpenGateOpen(noiseLevel, maxGain)) sharpenChannels(planes.accumulator, noiseLevel, maxGain, is16 != 0);
-    writeBack(planes.accumulator, buffer);
+    if (sharpenGateOpen(noiseLevel, maxGain)) {
+        // The sums become the rounded average in place: the integer plane
+        // the stage sharpens channel by channel.
+        roundAverage(planes.sums, count, is16 != 0);
+        sharpenChannels(planes.sums, noiseLevel, maxGain, is16 != 0);
+        writeWhole(planes.sums, buffer);
+    } else {
+        writeAverage(planes.sums, count, buffer);
+    }
     return count;
 }
 

@@ -9,18 +9,33 @@ const uint8_t* canvasRow(const uint8_t* canvas, int rowStep, int i) {
     return canvas + static_cast<std::ptrdiff_t>(rowStep) * i;
 }
 
-// Copies the decoded rows back: stored row i of the decoded container to
-// canvas row i, as many pixels as both rows hold. Rows the container does not
-// have, and the canvas bytes after each row's pixels, keep what they held.
-void copyBack(const CxImage& decoded, uint8_t* canvas, int rowStep, int width, int height) {
+// Hands the decoded rows on: stored row i of the decoded container is canvas
+// row i, with as many pixels as both rows hold. Rows the container does not
+// have are not handed on.
+void deliverRows(const CxImage& decoded, int width, int height, const RowSink& sink) {
     if (!decoded.hasPixels()) return;
     const int pixels = width < decoded.width() ? width : decoded.width();
-    const std::size_t bytes = 3 * static_cast<std::size_t>(pixels);
     for (int i = 0; i < height; ++i) {
         const uint8_t* row = decoded.GetBits(i);
         if (row == nullptr) break;
-        std::memcpy(canvas + static_cast<std::ptrdiff_t>(rowStep) * i, row, bytes);
+        if (!sink.take(sink.context, i, 1, row, decoded.rowBytes(), pixels)) break;
     }
+}
+
+// The in-place cycle's sink: each row's decoded pixels over the canvas row;
+// the canvas bytes after them keep what they held.
+struct CanvasTarget {
+    uint8_t* canvas;
+    int rowStep;
+};
+
+bool copyIntoCanvas(void* context, int first, int count, const uint8_t* rows, int rowStep, int pixels) {
+    const CanvasTarget* t = static_cast<const CanvasTarget*>(context);
+    for (int k = 0; k < count; ++k) {
+        std::memcpy(t->canvas + static_cast<std::ptrdiff_t>(t->rowStep) * (first + k),
+                    rows + static_cast<std::ptrdiff_t>(rowStep) * k, 3 * static_cast<std::size_t>(pixels));
+    }
+    return true;
 }
 
 }  // namespace
@@ -46,7 +61,7 @@ void jp2EncodeContainer(CxImage& container, CxMemFile& file) {
     if (!codec.Encode(&file, kCxFormatJp2)) container.setLastError(codec.lastError());
 }
 
-int jp2RoundTrip(uint8_t* canvas, int rowStep, int width, int height, int quality) {
+int jp2RoundTripRows(const uint8_t* canvas, int rowStep, int width, int height, int quality, const RowSink& sink) {
     CxImage source;
     jp2LoadCanvas(source, canvas, rowStep, width, height);
     source.setQuality(static_cast<uint8_t>(quality & 0xFF));
@@ -57,6 +72,11 @@ int jp2RoundTrip(uint8_t* canvas, int rowStep, int width, int height, int qualit
     CxImage decoded;
     const bool hasFile = file.GetBuffer() != nullptr && file.Size() <= static_cast<std::size_t>(INT32_MAX);
     decoded.Decode(file.GetBuffer(), hasFile ? static_cast<int32_t>(file.Size()) : -1, kCxFormatJp2);
-    copyBack(decoded, canvas, rowStep, width, height);
+    deliverRows(decoded, width, height, sink);
     return 1;
+}
+
+int jp2RoundTrip(uint8_t* canvas, int rowStep, int width, int height, int quality) {
+    CanvasTarget target{canvas, rowStep};
+    return jp2RoundTripRows(canvas, rowStep, width, height, quality, RowSink{copyIntoCanvas, &target});
 }

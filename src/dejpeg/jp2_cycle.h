@@ -15,8 +15,15 @@
 #include <cstdint>
 
 #include "dejpeg/image_kit.h"
+#include "dejpeg/row_sink.h"
 
 int jp2RoundTrip(uint8_t* canvas, int rowStep, int width, int height, int quality);
+
+// The same cycle with the decoded rows handed to `sink`, one row per call,
+// top to bottom, instead of copied into the canvas, which is only read. The
+// rows the decoding did not yield are not handed over; nor are the pixels
+// past the decoded image's width (`pixels` tells how many each row holds).
+int jp2RoundTripRows(const uint8_t* canvas, int rowStep, int width, int height, int quality, const RowSink& sink);
 
 // The cycle's encoding half, for callers that want the file itself:
 // jp2LoadCanvas makes `container` a 24-bit copy of the canvas with canvas row

@@ -1,8 +1,6 @@
 // JPEG encode-decode cycle over the JPEG kit (see jpeg_cycle.h).
 #include "dejpeg/jpeg_cycle.h"
 
-#include "dejpeg/jpeg_kit.h"
-
 namespace {
 
 int subsamplingFor(int selector) {
@@ -11,9 +9,10 @@ int subsamplingFor(int selector) {
     return kIjlSub411;
 }
 
-// The image side of the record: the canvas as interleaved R, G, B rows.
-void setImage(IjlProperties* p, uint8_t* canvas, int rowStep, int width, int height) {
-    p->imagePixels = canvas;
+// The image side of the record: interleaved R, G, B rows.
+void setImage(IjlProperties* p, const uint8_t* pixels, int rowStep, int width, int height) {
+    // The kit only reads the image pixels while encoding.
+    p->imagePixels = const_cast<uint8_t*>(pixels);
     p->imageWidth = width;
     p->imageHeight = height;
     p->imagePadBytes = rowStep - 3 * width;
@@ -27,41 +26,68 @@ void setBuffer(IjlProperties* p, uint8_t* buffer, int capacity) {
     p->jpegBufferSize = capacity;
 }
 
+int codingFor(int colourFlag) { return colourFlag != 0 ? kIjlColourYcbcr : kIjlColourRgb; }
+
 }  // namespace
+
+JpegTrip::JpegTrip() : props_{} {}
+
+JpegTrip::~JpegTrip() { ijlFree(&props_); }
+
+void JpegTrip::release() { ijlFree(&props_); }
+
+int JpegTrip::encode(const uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
+                     int colourFlag, int selector, int quality) {
+    ijlFree(&props_);
+    // 3 x width below overflows only for widths the kit refuses anyway.
+    if (width < 0 || width > 65535) return kIjlInvalidArgument;
+    if (int r = ijlInit(&props_); r != kIjlOk) return r;
+    setImage(&props_, canvas, rowStep, width, height);
+    setBuffer(&props_, buffer, capacity);
+    props_.jpegWidth = width;
+    props_.jpegHeight = height;
+    props_.jpegChannels = 3;
+    props_.jpegColour = codingFor(colourFlag);
+    props_.jpegSubsampling = subsamplingFor(selector);
+    props_.quality = quality;
+    const int r = ijlWrite(&props_, kIjlEncodeToBuffer);
+    const int length = props_.jpegBufferSize;
+    ijlFree(&props_);
+    return r == kIjlOk ? length : r;
+}
+
+bool JpegTrip::startDecoding(uint8_t* buffer, int capacity, int colourFlag, uint8_t* rows, int rowStep, int width,
+                             int height, int batchRows) {
+    ijlFree(&props_);
+    if (ijlInit(&props_) != kIjlOk) return false;
+    setBuffer(&props_, buffer, capacity);
+    if (ijlRead(&props_, kIjlReadBufferParams) != kIjlOk) {
+        ijlFree(&props_);
+        return false;
+    }
+    props_.jpegColour = codingFor(colourFlag);  // whatever the parameter read concluded
+    setImage(&props_, rows, rowStep, width, height);
+    props_.rowBatch = batchRows;
+    if (ijlRead(&props_, kIjlDecodeStart) != kIjlOk) {
+        ijlFree(&props_);
+        return false;
+    }
+    return true;
+}
+
+bool JpegTrip::decodeRows() {
+    if (ijlRead(&props_, kIjlDecodeNextRows) == kIjlOk) return true;
+    const int decoded = props_.decodedRows;
+    ijlFree(&props_);
+    props_.decodedRows = decoded;
+    return false;
+}
 
 int jpegRoundTrip(uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
                   int colourFlag, int selector, int quality) {
-    // 3 x width below overflows only for widths the kit refuses anyway.
-    if (width < 0 || width > 65535) return 0;
-    const int coding = colourFlag != 0 ? kIjlColourYcbcr : kIjlColourRgb;
-    IjlProperties props;
-    if (ijlInit(&props) != kIjlOk) return 0;
-    setImage(&props, canvas, rowStep, width, height);
-    setBuffer(&props, buffer, capacity);
-    props.jpegWidth = width;
-    props.jpegHeight = height;
-    props.jpegChannels = 3;
-    props.jpegColour = coding;
-    props.jpegSubsampling = subsamplingFor(selector);
-    props.quality = quality;
-    if (ijlWrite(&props, kIjlEncodeToBuffer) != kIjlOk) {
-        ijlFree(&props);
-        return 0;
-    }
-    ijlFree(&props);
-
-    if (ijlInit(&props) != kIjlOk) return 0;
-    setBuffer(&props, buffer, capacity);
-    if (ijlRead(&props, kIjlReadBufferParams) != kIjlOk) {
-        ijlFree(&props);
-        return 0;
-    }
-    props.jpegColour = coding;  // whatever the parameter read concluded
-    setImage(&props, canvas, rowStep, width, height);
-    if (ijlRead(&props, kIjlDecodeFromBuffer) != kIjlOk) {
-        ijlFree(&props);
-        return 0;
-    }
-    ijlFree(&props);
-    return 1;
+    JpegTrip trip;
+    if (trip.encode(canvas, rowStep, width, height, buffer, capacity, colourFlag, selector, quality) < 0) return 0;
+    // The whole canvas is one batch: every row is decoded in place.
+    if (!trip.startDecoding(buffer, capacity, colourFlag, canvas, rowStep, width, height, 0)) return 0;
+    return trip.decodeRows() ? 1 : 0;
 }

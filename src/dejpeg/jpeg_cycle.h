@@ -16,5 +16,39 @@
 
 #include <cstdint>
 
+#include "dejpeg/jpeg_kit.h"
+
 int jpegRoundTrip(uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
                   int colourFlag, int selector, int quality);
+
+// The same cycle in steps, so that the decodings of several cycles can run
+// side by side a batch of rows at a time: encode, then startDecoding, then
+// decodeRows until it has reached the rows wanted. The stream and the
+// decoded rows are those of jpegRoundTrip; only where the rows go differs.
+class JpegTrip {
+public:
+    JpegTrip();
+    JpegTrip(const JpegTrip&) = delete;
+    JpegTrip& operator=(const JpegTrip&) = delete;
+    ~JpegTrip();
+
+    // Encodes the canvas (only read) into the buffer. Returns the stream's
+    // length, or the kit's failure result (kIjlBufferTooSmall when the
+    // stream does not fit in capacity bytes).
+    int encode(const uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
+               int colourFlag, int selector, int quality);
+    // Reads the stream's parameters and starts its decoding into batches of
+    // batchRows rows at `rows` (rowStep bytes apart): canvas row y lands in
+    // batch row y % batchRows. False on failure (no row decoded).
+    bool startDecoding(uint8_t* buffer, int capacity, int colourFlag, uint8_t* rows, int rowStep, int width,
+                       int height, int batchRows);
+    // Decodes up to the end of the next batch. False on failure; the rows
+    // counted by decodedRows() stand where they were decoded.
+    bool decodeRows();
+    int decodedRows() const { return props_.decodedRows; }
+    // Releases the kit's working state, also of an unfinished decoding.
+    void release();
+
+private:
+    IjlProperties props_;
+};

@@ -19,6 +19,11 @@
 
 struct IjlWorkState {
     IjlDestination dest;
+    // The decoder of a stepwise decoding, alive from its start to its last
+    // row, its failure or ijlFree.
+    IjlErrorTrap trap;
+    jpeg_decompress_struct decoder;
+    bool decoding = false;
 };
 
 namespace {
@@ -61,12 +66,12 @@ JSAMPROW imageRow(const IjlProperties* p, int y) {
     return p->imagePixels + step * y;
 }
 
-// Row pointers for the next call of the codec, from row `first` on: as many
-// rows as one call of libjpeg takes at most (two 16-row MCU rows), fewer at
-// the bottom. Passing several rows lets it skip copies of its own.
+// Rows handed to libjpeg in one call at most: as many as one call takes
+// (two 16-row MCU rows while encoding). Passing several rows lets it skip
+// copies of its own.
 constexpr JDIMENSION kRowsPerCall = 32;
 
-JDIMENSION rowBatch(JSAMPROW* rows, const IjlProperties* p, JDIMENSION first, JDIMENSION height) {
+JDIMENSION encoderRows(JSAMPROW* rows, const IjlProperties* p, JDIMENSION first, JDIMENSION height) {
     const JDIMENSION n = height - first < kRowsPerCall ? height - first : kRowsPerCall;
     for (JDIMENSION i = 0; i < n; ++i) rows[i] = imageRow(p, static_cast<int>(first + i));
     return n;
@@ -160,7 +165,7 @@ int encodeToBuffer(IjlProperties* p) {
                       sizeof(kIdentification));  // the text and its zero byte
     JSAMPROW rows[kRowsPerCall];
     while (c.next_scanline < c.image_height) {
-        const JDIMENSION n = rowBatch(rows, p, c.next_scanline, c.image_height);
+        const JDIMENSION n = encoderRows(rows, p, c.next_scanline, c.image_height);
         jpeg_write_scanlines(&c, rows, n);
     }
     jpeg_finish_compress(&c);
@@ -221,13 +226,9 @@ bool outputMatchesImage(j_decompress_ptr d, const IjlProperties* p) {
            d->output_height == static_cast<JDIMENSION>(p->imageHeight);
 }
 
-// Both read types: the parameter read stops after the header; the
-// whole-image read decodes every row straight into the image pixels.
-int readFromBuffer(IjlProperties* p, bool decode) {
+// The parameter read: the header only, with a decoder of its own.
+int readParams(IjlProperties* p) {
     if (int r = checkStream(p); r != kIjlOk) return r;
-    if (decode) {
-        if (int r = checkImage(p); r != kIjlOk) return r;
-    }
     jpeg_decompress_struct d;
     IjlErrorTrap trap;
     d.err = ijlTrapInstall(&trap);
@@ -238,22 +239,81 @@ int readFromBuffer(IjlProperties* p, bool decode) {
     jpeg_create_decompress(&d);
     jpeg_mem_src(&d, p->jpegBuffer, static_cast<unsigned long>(p->jpegBufferSize));
     jpeg_read_header(&d, TRUE);
-    if (!decode) {
-        fillParams(p, &d);
-        jpeg_destroy_decompress(&d);
-        return kIjlOk;
-    }
-    if (!setUpDecoder(&d, p)) ijlTrapFail(reinterpret_cast<j_common_ptr>(&d), kIjlUnsupported);
-    jpeg_start_decompress(&d);
-    if (!outputMatchesImage(&d, p)) ijlTrapFail(reinterpret_cast<j_common_ptr>(&d), kIjlInvalidArgument);
-    JSAMPROW rows[kRowsPerCall];
-    while (d.output_scanline < d.output_height) {
-        const JDIMENSION n = rowBatch(rows, p, d.output_scanline, d.output_height);
-        jpeg_read_scanlines(&d, rows, n);
-    }
-    jpeg_finish_decompress(&d);
+    fillParams(p, &d);
     jpeg_destroy_decompress(&d);
     return kIjlOk;
+}
+
+// Releases the decoder of a stepwise decoding, finished or not.
+void endDecoding(IjlWorkState* s) {
+    if (!s->decoding) return;
+    jpeg_destroy_decompress(&s->decoder);
+    s->decoding = false;
+}
+
+// kIjlDecodeStart: the decoder in the working state, set up and started.
+int startDecoding(IjlProperties* p) {
+    if (int r = checkStream(p); r != kIjlOk) return r;
+    if (int r = checkImage(p); r != kIjlOk) return r;
+    if (p->rowBatch < 0) return kIjlInvalidArgument;
+    IjlWorkState* s = p->state;
+    endDecoding(s);  // an unfinished earlier decoding is dropped
+    p->decodedRows = 0;
+    j_decompress_ptr d = &s->decoder;
+    d->err = ijlTrapInstall(&s->trap);
+    if (setjmp(s->trap.jump)) {
+        jpeg_destroy_decompress(d);
+        s->decoding = false;
+        return s->trap.failure;
+    }
+    jpeg_create_decompress(d);
+    s->decoding = true;
+    jpeg_mem_src(d, p->jpegBuffer, static_cast<unsigned long>(p->jpegBufferSize));
+    jpeg_read_header(d, TRUE);
+    if (!setUpDecoder(d, p)) ijlTrapFail(reinterpret_cast<j_common_ptr>(d), kIjlUnsupported);
+    jpeg_start_decompress(d);
+    if (!outputMatchesImage(d, p)) ijlTrapFail(reinterpret_cast<j_common_ptr>(d), kIjlInvalidArgument);
+    return kIjlOk;
+}
+
+// kIjlDecodeNextRows: decodes up to the batch's last row or the image's,
+// handing libjpeg as many rows per call as it takes.
+int decodeNextRows(IjlProperties* p) {
+    if (p->state == nullptr) return kIjlNotInitialised;
+    IjlWorkState* s = p->state;
+    if (!s->decoding || p->imagePixels == nullptr || p->rowBatch < 0) return kIjlInvalidArgument;
+    j_decompress_ptr d = &s->decoder;
+    if (setjmp(s->trap.jump)) {
+        jpeg_destroy_decompress(d);
+        s->decoding = false;
+        return s->trap.failure;
+    }
+    const JDIMENSION batch = p->rowBatch > 0 ? static_cast<JDIMENSION>(p->rowBatch) : d->output_height;
+    const JDIMENSION next = (d->output_scanline / batch + 1) * batch;
+    const JDIMENSION end = next < d->output_height ? next : d->output_height;
+    JSAMPROW rows[kRowsPerCall];
+    while (d->output_scanline < end) {
+        const JDIMENSION first = d->output_scanline;
+        const JDIMENSION n = end - first < kRowsPerCall ? end - first : kRowsPerCall;
+        for (JDIMENSION i = 0; i < n; ++i) rows[i] = imageRow(p, static_cast<int>((first + i) % batch));
+        jpeg_read_scanlines(d, rows, n);
+        p->decodedRows = static_cast<int>(d->output_scanline);
+    }
+    if (d->output_scanline == d->output_height) {
+        jpeg_finish_decompress(d);
+        endDecoding(s);
+    }
+    return kIjlOk;
+}
+
+// kIjlDecodeFromBuffer: the whole image at once, straight into its rows.
+int decodeWhole(IjlProperties* p) {
+    const int batch = p->rowBatch;
+    p->rowBatch = 0;
+    int r = startDecoding(p);
+    if (r == kIjlOk) r = decodeNextRows(p);
+    p->rowBatch = batch;
+    return r;
 }
 
 }  // namespace
@@ -276,6 +336,7 @@ int ijlInit(IjlProperties* props) {
 int ijlFree(IjlProperties* props) {
     if (props == nullptr) return kIjlInvalidArgument;
     if (props->state != nullptr) {
+        endDecoding(props->state);
         props->state->~IjlWorkState();
         std::free(props->state);
         props->state = nullptr;
@@ -291,7 +352,11 @@ int ijlWrite(IjlProperties* props, int ioType) {
 
 int ijlRead(IjlProperties* props, int ioType) {
     if (props == nullptr) return kIjlInvalidArgument;
-    if (ioType == kIjlReadBufferParams) return readFromBuffer(props, false);
-    if (ioType == kIjlDecodeFromBuffer) return readFromBuffer(props, true);
-    return kIjlUnsupported;
+    switch (ioType) {
+        case kIjlReadBufferParams: return readParams(props);
+        case kIjlDecodeFromBuffer: return decodeWhole(props);
+        case kIjlDecodeStart: return startDecoding(props);
+        case kIjlDecodeNextRows: return decodeNextRows(props);
+        default: return kIjlUnsupported;
+    }
 }

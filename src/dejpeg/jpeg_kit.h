@@ -5,7 +5,9 @@
 //      caller-owned compressed-data buffer of fixed capacity.
 // Out: ijlWrite encodes the whole image into the buffer as a baseline JPEG
 //      stream; ijlRead parses the stream's parameters or decodes the whole
-//      image back into the image pixels. Every operation returns kIjlOk (0) on
+//      image back into the image pixels, at once or in steps of a few rows
+//      (so that several decodings can run side by side, each handing over a
+//      batch of rows at a time). Every operation returns kIjlOk (0) on
 //      success and a negative code on failure; nothing is printed, nothing
 //      exits the process, and the buffer is never grown or reallocated.
 //
@@ -32,6 +34,9 @@ constexpr int kIjlSubOther = -1;  // any other layout found by a parameter read
 constexpr int kIjlEncodeToBuffer = 9;     // encode the whole image into the buffer
 constexpr int kIjlReadBufferParams = 1;   // parse the stream's parameters, no decoding
 constexpr int kIjlDecodeFromBuffer = 3;   // decode the whole image into the pixels
+// The layer's own stepwise decoding: a start, then one call per batch of rows.
+constexpr int kIjlDecodeStart = 101;      // parse the stream and prepare the decoder, no rows yet
+constexpr int kIjlDecodeNextRows = 102;   // decode the next batch of rows into the pixels
 
 // Results.
 constexpr int kIjlOk = 0;
@@ -65,6 +70,16 @@ struct IjlProperties {
     int jpegSubsampling;  // kIjlSub111, kIjlSub411 or kIjlSub422
     int quality;          // quantisation scaling; 0 makes the encoding fail
 
+    // Stepwise decoding: rowBatch rows at the image pixels take the decoded
+    // rows, image row y at pixel row y % rowBatch (0: the whole image, row y
+    // at row y); each kIjlDecodeNextRows call fills the batch up to its last
+    // row or the image's. decodedRows counts the rows decoded so far by
+    // completed calls of the codec: after a failure, the rows below it stand
+    // where they were decoded. The decoder is released after the last row,
+    // after a failure, and by ijlFree.
+    int rowBatch;
+    int decodedRows;
+
     IjlWorkState* state;  // allocated by ijlInit, released by ijlFree
 };
 
@@ -74,5 +89,6 @@ int ijlInit(IjlProperties* props);
 int ijlFree(IjlProperties* props);
 // kIjlEncodeToBuffer: encodes the image pixels into the buffer.
 int ijlWrite(IjlProperties* props, int ioType);
-// kIjlReadBufferParams or kIjlDecodeFromBuffer.
+// kIjlReadBufferParams, kIjlDecodeFromBuffer (the whole image in one call),
+// kIjlDecodeStart or kIjlDecodeNextRows.
 int ijlRead(IjlProperties* props, int ioType);

@@ -1,9 +1,40 @@
 // Shifted re-compression averaging: the part of the artifact removal that both
-// deJpeg and deJpeg_Sharpen run. The image is reduced to 8-bit samples, placed
-// on a canvas 8 pixels wider and higher at every trial offset (and so at every
-// phase of the codec's 8x8 block grid), compressed and decoded, read back and
-// summed; the sum is scaled to the average and written into the caller's
-// buffer with clamping and truncation.
+// deJpeg and deJpeg_Sharpen run.
+//
+// In:  the caller's samples, the codec settings and the offset step.
+// Out: per sample, the sum of the image's trials: the image reduced to 8-bit
+//      samples, placed on a canvas 8 pixels wider and higher at every trial
+//      offset (and so at every phase of the codec's 8x8 block grid), coded,
+//      decoded and read back from the window where it was placed. Then either
+//      the average (sum x 1/count, or 128/count for 16-bit samples, as the
+//      nearest single-precision number, the product in single precision)
+//      clamped and truncated into the caller's buffer, or, for the
+//      sharpening, that average rounded to whole numbers in place.
+//
+// How the trials run. Trial values are whole numbers 0..255, so the sums
+// (at most 64 x 255 = 16320) are held exactly in 16-bit integers and reach
+// single precision only once, when scaled. Every trial canvas is a window of
+// one copy of the image padded by 8 replicated pixels on each side: the
+// canvas of offset (dx, dy) is the padded copy from pixel (4 - dx, 4 - dy) on,
+// which the codec reads in place. The decoded rows never form a canvas: they
+// are added into the sums a batch at a time, the JPEG trials of one dy side
+// by side (trial_rows.h). A trial whose cycle fails contributes the canvas as
+// the cycle left it: the rows decoded before the failure, and the placed
+// image (the working copy) for every row after them.
+//
+// Work of one call, in allocation order:
+//   sums     16-bit, three channels, width x height       6 bytes a pixel
+//   padded   8-bit, three channels, (width + 16) x (height + 16)
+//   batch    8-bit, three channels, (width + 8) x (8 x 16): the decoded rows
+//            of up to 8 JPEG trials (not made for the JPEG 2000 cycle)
+//   stream   C-heap block of the canvas's byte size: (row step of a
+//            (width + 8)-pixel 8-bit plane) x (height + 8); obtained for
+//            either codec
+// An image without pixels gets only the stream block: there is nothing to
+// pad or to code, but the canvas it would have had must still be a valid
+// plane size. The stream block is freed before the write-back; the sharpening
+// of deJpeg_Sharpen rounds the sums in place, so they serve as its integer
+// plane, and adds one 16-bit channel plane of its own.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +69,21 @@ TrialSettings trialSettingsFrom(int quality, int mode, int shiftStep, TrialCodec
 // Number of trials for a shiftStep of at least 1: ceil(8 / shiftStep) squared.
 int trialCount(int shiftStep);
 
+// Replicated pixels on each side of the padded working copy: the largest
+// distance from the image to a trial canvas's far edge.
+constexpr int kPadding = 8;
+
+// Decoded JPEG rows per batch: one 16-row MCU row, the most the codec
+// delivers in one call; and the most trials that run side by side (one dy).
+constexpr int kDecodedBatchRows = 16;
+constexpr int kTrialsSideBySide = 8;
+
 // The work planes of one call, declared in allocation order so that they are
-// released newest first: canvas, trial plane, accumulator, working copy.
+// released newest first.
 struct AveragingPlanes {
-    ImgPlane8u3 working;
-    ImgPlane32f3 accumulator;
-    ImgPlane32f3 trial;
-    ImgPlane8u3 canvas;
+    ImgPlane16s3 sums;
+    ImgPlane8u3 padded;
+    ImgPlane8u3 batch;
 };
 
 // The C-heap block that carries one trial's JPEG stream; freed on every path.
@@ -69,14 +108,24 @@ private:
     int capacity_ = 0;
 };
 
-// Steps 1 to 4: prepares the planes, obtains the stream buffer and runs every
-// trial. Returns the trial count, or 0 when the stream buffer cannot be
-// allocated (the caller's buffer is then untouched). shiftStep is at least 1.
+// Allocates the planes, reads the working copy, obtains the stream buffer
+// and runs every trial into planes.sums. Returns the trial count, or 0 when
+// the stream buffer cannot be allocated (the caller's buffer is then
+// untouched). shiftStep is at least 1.
 int averageShiftedTrials(const SampleBuffer& in, const TrialSettings& settings, AveragingPlanes& planes,
                          StreamBuffer& stream);
 
-// Step 5's scaling: accumulator x 1/count (128/count for 16-bit samples).
-void scaleAverage(ImgPlane32f3& accumulator, int count, bool is16);
+// Scale of the average: 1/count, or 128/count for 16-bit samples, as the
+// nearest single-precision number.
+float averageScale(int count, bool is16);
 
-// Step 6: clamps to 0..255 (0..32767), truncates and stores every sample.
-void writeBack(const ImgPlane32f3& accumulator, const SampleBuffer& out);
+// deJpeg's write-back: every sample float(sum) x averageScale, in single
+// precision; 0 below 0, the maximum (255 or 32767) above it, else truncated.
+void writeAverage(const ImgPlane16s3& sums, int count, const SampleBuffer& out);
+
+// The sharpening's start: every sum becomes float(sum) x averageScale rounded
+// to the nearest whole number, ties to even, saturated to -32768..32767.
+void roundAverage(ImgPlane16s3& sums, int count, bool is16);
+
+// The write-back of whole numbers: each clamped to 0 .. the maximum.
+void writeWhole(const ImgPlane16s3& values, const SampleBuffer& out);
