@@ -1,33 +1,33 @@
-// The sharpening stage alone on a 2-megapixel image (1920 x 1080): three
-// colour channels, each sharpened at blur sigmas 4, 2 and 1 with the settings
-// the artifact removal passes (normFactor 3, minGain 0.1, 4 orientations), in
-// the generic and the AVX2 variant of the plane primitives.
+// The sharpening stage of deJpeg_Sharpen alone on the photograph mosaic
+// (1600 x 1200, 1.92 megapixels): the image as the stage's 16-bit integer
+// plane, its three colour channels each sharpened at blur sigmas 4, 2 and 1
+// with the settings the export passes (noise level 2, maximum gain 1.5,
+// normFactor 3, minGain 0.1, 4 orientations), in each variant of the plane
+// primitives (one this processor cannot run is skipped). The "px" counter is
+// the time per pixel of the image.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
-#include <random>
 
-#include "dejpeg/sharpen.h"
+#include "dejpeg/dejpeg.h"
 #include "frame/prim_table.h"
 #include "frame/primitives.h"
+#include "photo_mosaic.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+const bench::Photo& mosaic() {
+    static const bench::Photo photo = bench::photoMosaic(bench::kMosaicWidth, bench::kMosaicHeight);
+    return photo;
+}
 
-// A photograph-like channel: smooth shading, a few hard edges, fine noise.
-void makeChannel(ImgPlane16s1& p, int channel) {
-    planeAlloc16s1(p, kWidth, kHeight);
-    std::mt19937 gen(1234 + channel);
-    std::uniform_int_distribution<int> noise(-300, 300);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            double v = 14000.0 + 7000.0 * std::sin(x / (37.0 + channel)) * std::cos(y / 53.0);
-            if ((x / 160 + y / 120) % 3 == channel) v += 6000.0;
-            *p.at(x, y) = static_cast<int16_t>(std::lround(v) + noise(gen));
-        }
+// The mosaic as the integer plane the stage receives.
+void fillInteger(ImgPlane16s3& integer) {
+    const bench::Photo& m = mosaic();
+    for (int y = 0; y < m.height; ++y) {
+        const uint8_t* src = m.rgb.data() + static_cast<size_t>(y) * m.width * 3;
+        int16_t* row = integer.row(y);
+        for (int i = 0; i < 3 * m.width; ++i) row[i] = src[i];
     }
 }
 
@@ -37,29 +37,26 @@ void sharpenStage(benchmark::State& state, PrimVariant variant) {
         state.SkipWithError("variant not available on this processor");
         return;
     }
-    ImgPlane16s1 source[3];
-    for (int c = 0; c < 3; ++c) makeChannel(source[c], c);
-    ImgPlane16s1 work;
-    planeAlloc16s1(work, kWidth, kHeight);
-
-    const float sigmas[3][2] = {{4.0f, 4.0f}, {2.0f, 2.0f}, {1.0f, 1.0f}};
-    const float threshold = 2.0f;
-    const float maxGain = 2.0f;
+    const bench::Photo& m = mosaic();
+    const float noise[3] = {2.0f, 2.0f, 2.0f};
+    const float gain[3] = {1.5f, 1.5f, 1.5f};
+    ImgPlane16s3 integer;
+    planeAlloc16s3(integer, m.width, m.height);
     for (auto _ : state) {
-        for (int c = 0; c < 3; ++c) {
-            ippiCopy_16s_C1R(source[c].data, source[c].step, work.data, work.step, {kWidth, kHeight});
-            for (const auto& sigma : sigmas) {
-                benchmark::DoNotOptimize(sharpenOriented(work, sigma, 0, threshold, 3.0f, maxGain, 0.1f, 4));
-            }
-        }
+        state.PauseTiming();
+        fillInteger(integer);
+        state.ResumeTiming();
+        sharpenChannels(integer, noise, gain, false);
         benchmark::ClobberMemory();
     }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    state.counters["px"] = benchmark::Counter(static_cast<double>(m.width) * m.height * state.iterations(),
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     primUseVariant(previous);
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(sharpenStage, Generic, PrimVariant::Generic)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(sharpenStage, Avx2, PrimVariant::Avx2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(sharpenStage, Generic, PrimVariant::Generic)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(sharpenStage, Avx2, PrimVariant::Avx2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(sharpenStage, Fma, PrimVariant::Fma)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(sharpenStage, Avx512, PrimVariant::Avx512)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,6 +1,7 @@
 // YUV edge enhancement on a 2-megapixel 8-bit image (1920 x 1080): the whole
 // pmYUVEdgeRGB call with every stage on, and each stage on its own, in the
-// generic and the AVX2 variant of the plane primitives. The "px" counter is
+// generic, AVX2, FMA and AVX-512 variants of the plane primitives (a variant
+// this processor cannot run is skipped). The "px" counter is
 // the time per pixel of the image (shown in seconds with an SI prefix, e.g.
 // 12.3n = 12.3 ns per pixel).
 #include <benchmark/benchmark.h>
@@ -198,7 +199,9 @@ void guidedChroma(benchmark::State& state, PrimVariant variant) {
 
 #define YUV_BENCH(fn)                                                                               \
     BENCHMARK_CAPTURE(fn, Generic, PrimVariant::Generic)->Unit(benchmark::kMillisecond)->MinTime(0.5); \
-    BENCHMARK_CAPTURE(fn, Avx2, PrimVariant::Avx2)->Unit(benchmark::kMillisecond)->MinTime(0.5)
+    BENCHMARK_CAPTURE(fn, Avx2, PrimVariant::Avx2)->Unit(benchmark::kMillisecond)->MinTime(0.5);    \
+    BENCHMARK_CAPTURE(fn, Fma, PrimVariant::Fma)->Unit(benchmark::kMillisecond)->MinTime(0.5);      \
+    BENCHMARK_CAPTURE(fn, Avx512, PrimVariant::Avx512)->Unit(benchmark::kMillisecond)->MinTime(0.5)
 
 YUV_BENCH(fullCall);
 YUV_BENCH(forwardTransform);

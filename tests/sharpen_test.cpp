@@ -402,7 +402,7 @@ TEST(SharpenOriented, EveryFailedAllocationLeavesThePlaneUnchanged) {
         run(probe, kUsual);
         allocations = allocfault::alignedCalls();
     }
-    EXPECT_EQ(allocations, 8);  // seven work planes and the blur's
+    EXPECT_EQ(allocations, 9);  // seven work planes, the single pass's row ring and the blur's plane
     for (int n = 0; n < allocations; ++n) {
         allocfault::Guard guard;
         allocfault::failAlignedAt(n);

@@ -360,18 +360,24 @@ TEST(YuvEntry, TinyImagesAcrossTheSmallPlanePaths) {
 
 TEST(YuvEntry, EveryPrimitiveVariantGivesTheSameBits) {
     const PrimVariant previous = primCurrentVariant();
-    if (!primUseVariant(PrimVariant::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const int w = 37, h = 29;
     const std::vector<uint16_t> orig = randomImage<uint16_t>(3 * w * h, 11, 32767);
     Settings s = allOn();
     s.lumaEps = 0.0;  // NaN paths too
-    std::vector<uint16_t> avx = orig, generic = orig;
-    run(1, avx.data(), 3 * w, w, h, s);
+    std::vector<uint16_t> generic = orig;
     primUseVariant(PrimVariant::Generic);
     run(1, generic.data(), 3 * w, w, h, s);
+    EXPECT_NE(generic, orig);
+    int ran = 0;
+    for (PrimVariant v : {PrimVariant::Avx2, PrimVariant::Fma, PrimVariant::Avx512}) {
+        if (!primUseVariant(v)) continue;
+        ++ran;
+        std::vector<uint16_t> vector = orig;
+        run(1, vector.data(), 3 * w, w, h, s);
+        EXPECT_EQ(vector, generic) << "variant " << static_cast<int>(v);
+    }
     primUseVariant(previous);
-    EXPECT_EQ(avx, generic);
-    EXPECT_NE(avx, orig);
+    if (ran == 0) GTEST_SKIP() << "no vector variant on this processor";
 }
 
 TEST(YuvEntry, SettingsRoundToSingle) {

@@ -46,11 +46,18 @@ int gaussBlur16s(ImgPlane16s1& plane, float sigmaX, float sigmaY) {
     ImgPlane16s1 work;
     planeAlloc16s1(work, w, h);
     // The work plane starts as a copy, so the rows the vertical taps cannot
-    // reach carry the plane's own values into the horizontal pass.
-    ippiCopy_16s_C1R(plane.data, plane.step, work.data, work.step, {w, h});
+    // reach carry the plane's own values into the horizontal pass. Where the
+    // vertical pass runs it writes every other row, so only those are copied.
+    const bool verticalRuns = vertical && h > 2 * kAnchor;
+    if (verticalRuns) {
+        ippiCopy_16s_C1R(plane.data, plane.step, work.data, work.step, {w, kAnchor});
+        ippiCopy_16s_C1R(plane.row(h - kAnchor), plane.step, work.row(h - kAnchor), work.step, {w, kAnchor});
+    } else {
+        ippiCopy_16s_C1R(plane.data, plane.step, work.data, work.step, {w, h});
+    }
 
     int32_t kernel[kTaps];
-    if (vertical && h > 2 * kAnchor) {
+    if (verticalRuns) {
         const int divisor = gaussKernel16(kTaps, kernel, sigmaY);
         ippiFilterColumn_16s_C1R(plane.row(kAnchor), plane.step, work.row(kAnchor), work.step,
                                  {w, h - 2 * kAnchor}, kernel, kTaps, kAnchor, divisor);

@@ -58,6 +58,16 @@
     static inline double name(double a, double b) { return a op b; }
 #endif
 
+// Marks the entry points of vector code (the functions a dispatch table
+// holds). 32-bit callers, Windows ones in particular, may hand over a stack
+// aligned to 4 bytes only; there the entry realigns it, so that spilled vector
+// registers never rely on the caller's alignment.
+#if defined(__i386__)
+#define PRIM_VECTOR_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define PRIM_VECTOR_ENTRY
+#endif
+
 namespace prim {
 
 #if PRIM_PINNED
@@ -136,6 +146,53 @@ static inline float filterPixel(const float* src, int srcStep, const float* k, R
         for (int i = 0; i < kSize.width; ++i) acc = filterTap(acc, kr[i], row[-i]);
     }
     return static_cast<float>(acc);
+}
+
+// ---- 16-bit filters ---------------------------------------------------------------
+
+// Weight of a 16-bit filter tap: kernel value / divisor, one single-precision
+// division (not the kernel value times a rounded 1 / divisor).
+static inline float weight16(int32_t k, int divisor) { return divF(static_cast<float>(k), static_cast<float>(divisor)); }
+
+// One tap: (double)w * sample, exact in double, added to the running sum.
+static inline double filterTap16(double acc, float w, int16_t x) {
+    return addF(acc, mulF(static_cast<double>(w), static_cast<double>(x)));
+}
+
+// Rounds half away from zero and saturates to -32768..32767 (NaN: -32768).
+static inline int16_t roundSaturate16(double acc) {
+    const double r = std::round(acc);
+    if (r >= 32767.0) return 32767;
+    if (!(r > -32768.0)) return -32768;
+    return static_cast<int16_t>(r);
+}
+
+// One output of a 16-bit filter: taps in order, tap i at s[(anchor - i) * tapStride].
+static inline int16_t filter16sPixel(const int16_t* s, std::ptrdiff_t tapStride, const float* w, int taps, int anchor) {
+    double acc = 0.0;
+    for (int i = 0; i < taps; ++i) acc = filterTap16(acc, w[i], s[(anchor - i) * tapStride]);
+    return roundSaturate16(acc);
+}
+
+static inline int16_t saturate16(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
+
+// ---- 3x3 extremes ---------------------------------------------------------------
+
+// The largest (Max) or smallest value of the 3x3 window around *src. NaN
+// samples are skipped; if all nine are NaN the result is the first of them in
+// raster order (top-left). Among equal values (+0 and -0) the first in raster
+// order is kept.
+template <bool Max>
+static inline float extreme3x3(const float* src, int srcStep) {
+    float m = primRow(src, srcStep, -1)[-1];
+    for (int j = -1; j <= 1; ++j) {
+        const float* r = primRow(src, srcStep, j);
+        for (int i = -1; i <= 1; ++i) {
+            const float v = r[i];
+            if (v == v && (m != m || (Max ? v > m : v < m))) m = v;
+        }
+    }
+    return m;
 }
 
 }  // namespace prim

@@ -3,16 +3,15 @@
 // kernel of the selected variant. The variant table starts as the generic one
 // (constant data, so it is valid before anything runs) and is switched once,
 // at load, by primSelectVariant.
+#include <algorithm>
+#include <cmath>
+
+#include "frame/prim_arith.h"
 #include "frame/prim_table.h"
 
 namespace {
 
 const PrimTable* g_prim = &kPrimGenericTable;
-
-bool cpuHasAvx2() {
-    __builtin_cpu_init();  // the selection may run before the runtime's own initialisers
-    return __builtin_cpu_supports("avx2") != 0;
-}
 
 int checkTwo(const void* a, int aStep, const void* b, int bStep, RoiSize roi) {
     const int s = primCheckRegion(a, aStep, roi);
@@ -43,7 +42,8 @@ int constRows(PrimTable::WithConst op, const float* a, int aStep, float c, float
     return kPrimOk;
 }
 
-// Row-to-row conversion of n = width x channels samples.
+// One source row to one target row (conversions, absolute values, channel moves);
+// the kernel gets width x channels as its count.
 template <typename S, typename D>
 int convertRows(void (*cvt)(const S*, D*, int), const S* src, int srcStep, D* dst, int dstStep, RoiSize roi,
                 int channels) {
@@ -57,6 +57,15 @@ int thresholdRows(void (*op)(float*, int, float), float* d, int dStep, RoiSize r
     const int status = primCheckRegion(d, dStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) op(primRow(d, dStep, y), roi.width, t);
+    return kPrimOk;
+}
+
+// 3x3 extremes: the kernel reads the rows around each output row.
+int extremeRows(void (*op)(const float*, int, float*, int), const float* src, int srcStep, float* dst, int dstStep,
+                RoiSize roi) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    for (int y = 0; y < roi.height; ++y) op(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), roi.width);
     return kPrimOk;
 }
 
@@ -74,28 +83,118 @@ int filterRows(const float* src, int srcStep, float* dst, int dstStep, RoiSize r
     return kPrimOk;
 }
 
+// Weights of a 16-bit filter of at most kMaxTaps16 taps: kernel[i] / divisor,
+// one single-precision division each (not kernel[i] times a rounded 1 / divisor).
+constexpr int kMaxTaps16 = 64;
+
+// Row and column 16-bit filters alike: tap i of output x reads
+// src[x + (anchor - i) * tapStride] (in elements).
+int filter16sRows(const int16_t* src, int srcStep, std::ptrdiff_t tapStride, int16_t* dst, int dstStep, RoiSize roi,
+                  const int32_t* kernel, int taps, int anchor, int divisor) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    if (kernel == nullptr) return kPrimNullPtrErr;
+    if (taps < 1) return kPrimSizeErr;
+    if (divisor == 0) return kPrimBadArgErr;
+    if (taps > kMaxTaps16) {
+        // Longer kernels than any caller uses: generic code, weights made tap by tap.
+        for (int y = 0; y < roi.height; ++y) {
+            const int16_t* s = primRow(src, srcStep, y);
+            int16_t* d = primRow(dst, dstStep, y);
+            for (int x = 0; x < roi.width; ++x) {
+                double acc = 0.0;
+                for (int i = 0; i < taps; ++i) {
+                    acc = prim::filterTap16(acc, prim::weight16(kernel[i], divisor), s[x + (anchor - i) * tapStride]);
+                }
+                d[x] = prim::roundSaturate16(acc);
+            }
+        }
+        return kPrimOk;
+    }
+    float w[kMaxTaps16];
+    for (int i = 0; i < taps; ++i) w[i] = prim::weight16(kernel[i], divisor);
+    const bool paired = primPairedSumsExact16(w, taps);
+    for (int y = 0; y < roi.height; ++y) {
+        g_prim->filter16s(primRow(src, srcStep, y), tapStride, primRow(dst, dstStep, y), roi.width, w, taps, anchor,
+                          paired);
+    }
+    return kPrimOk;
+}
+
+int arith16sRows(void (*op)(const int16_t*, const int16_t*, int16_t*, int), const int16_t* a, int aStep,
+                 const int16_t* b, int bStep, int16_t* d, int dStep, RoiSize roi, int scaleFactor) {
+    const int status = checkThree(a, aStep, b, bStep, d, dStep, roi);
+    if (status != kPrimOk) return status;
+    if (scaleFactor != 0) return kPrimBadArgErr;
+    for (int y = 0; y < roi.height; ++y) op(primRow(a, aStep, y), primRow(b, bStep, y), primRow(d, dStep, y), roi.width);
+    return kPrimOk;
+}
+
 }  // namespace
+
+// ---- 16-bit filter sums ----------------------------------------------------------------
+
+// Every product of a weight and a whole number is a multiple of the smallest
+// weight's last place u (a single with frexp exponent e has its last place at
+// 2^(e - 24)), and every partial sum is at most the sum of |w| times 32768; when
+// that stays below 2^53 u each sum is a multiple of u that a double holds
+// exactly, whatever the order of the terms. (The blur's kernels are far inside:
+// their sums need fewer than 48 bits.)
+bool primPairedSumsExact16(const float* w, int taps) {
+    double sumAbs = 0.0;
+    int smallestExp = INT32_MAX;
+    for (int i = 0; i < taps; ++i) {
+        if (w[i] != w[taps - 1 - i] || !std::isfinite(w[i])) return false;
+        sumAbs += std::fabs(static_cast<double>(w[i]));
+        if (w[i] != 0.0f) {
+            int e = 0;
+            std::frexp(w[i], &e);
+            smallestExp = std::min(smallestExp, e);
+        }
+    }
+    if (smallestExp == INT32_MAX) return true;  // all weights 0
+    // The margin covers the rounding of sumAbs itself many times over.
+    return sumAbs * 32768.0 * (1.0 + 1e-9) < std::ldexp(1.0, 53 + smallestExp - 24);
+}
 
 // ---- variant selection ------------------------------------------------------------
 
-const PrimTable* primAvx2Table() { return cpuHasAvx2() ? &kPrimAvx2Table : nullptr; }
+const PrimTable* primVariantTable(PrimVariant variant) {
+    if (!primCpuRuns(variant)) return nullptr;
+    switch (variant) {
+        case PrimVariant::Avx2:
+            return &kPrimAvx2Table;
+        case PrimVariant::Fma:
+            return &kPrimFmaTable;
+        case PrimVariant::Avx512:
+            return &kPrimAvx512Table;
+        case PrimVariant::Generic:
+            break;
+    }
+    return &kPrimGenericTable;
+}
 
-PrimVariant primCurrentVariant() { return g_prim == &kPrimGenericTable ? PrimVariant::Generic : PrimVariant::Avx2; }
+PrimVariant primCurrentVariant() {
+    if (g_prim == &kPrimAvx512Table) return PrimVariant::Avx512;
+    if (g_prim == &kPrimFmaTable) return PrimVariant::Fma;
+    if (g_prim == &kPrimAvx2Table) return PrimVariant::Avx2;
+    return PrimVariant::Generic;
+}
 
 bool primUseVariant(PrimVariant variant) {
-    if (variant == PrimVariant::Generic) {
-        g_prim = &kPrimGenericTable;
-        return true;
-    }
-    const PrimTable* table = primAvx2Table();
+    const PrimTable* table = primVariantTable(variant);
     if (table == nullptr) return false;
     g_prim = table;
     return true;
 }
 
 PrimVariant primSelectVariant() {
-    if (!primUseVariant(PrimVariant::Avx2)) primUseVariant(PrimVariant::Generic);
-    return primCurrentVariant();
+    const PrimVariant bestFirst[] = {PrimVariant::Avx512, PrimVariant::Fma, PrimVariant::Avx2};
+    for (PrimVariant v : bestFirst) {
+        if (primUseVariant(v)) return v;
+    }
+    primUseVariant(PrimVariant::Generic);
+    return PrimVariant::Generic;
 }
 
 // ---- sets ----------------------------------------------------------------------------
@@ -218,4 +317,53 @@ int ippiFilterColumn_32f_C1R(const float* src, int srcStep, float* dst, int dstS
 int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi, const float* kernel,
                        RoiSize kernelSize, RoiPoint anchor) {
     return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, anchor);
+}
+
+// ---- channel copies ------------------------------------------------------------------
+
+int ippiCopy_32f_C1C3R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->c1c3f, src, srcStep, dst, dstStep, roi, 1);
+}
+int ippiCopy_16s_C1C3R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->c1c3s, src, srcStep, dst, dstStep, roi, 1);
+}
+int ippiCopy_32f_C3C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->c3c1f, src, srcStep, dst, dstStep, roi, 1);
+}
+int ippiCopy_16s_C3C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
+    return convertRows(g_prim->c3c1s, src, srcStep, dst, dstStep, roi, 1);
+}
+
+// ---- morphology ----------------------------------------------------------------------
+
+int ippiDilate3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
+    return extremeRows(g_prim->dilate3x3, src, srcStep, dst, dstStep, dstRoi);
+}
+int ippiErode3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
+    return extremeRows(g_prim->erode3x3, src, srcStep, dst, dstStep, dstRoi);
+}
+
+// ---- 16-bit arithmetic -------------------------------------------------------------
+
+int ippiAdd_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
+                       int dstStep, RoiSize roi, int scaleFactor) {
+    return arith16sRows(g_prim->add16s, src1, src1Step, src2, src2Step, dst, dstStep, roi, scaleFactor);
+}
+int ippiSub_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
+                       int dstStep, RoiSize roi, int scaleFactor) {
+    return arith16sRows(g_prim->sub16s, src1, src1Step, src2, src2Step, dst, dstStep, roi, scaleFactor);
+}
+
+// ---- 16-bit filters ----------------------------------------------------------------
+
+int ippiFilterRow_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi,
+                          const int32_t* kernel, int kernelSize, int anchor, int divisor) {
+    return filter16sRows(src, srcStep, 1, dst, dstStep, dstRoi, kernel, kernelSize, anchor, divisor);
+}
+int ippiFilterColumn_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi,
+                             const int32_t* kernel, int kernelSize, int anchor, int divisor) {
+    // Source steps are multiples of the element size wherever planes are used.
+    if (srcStep % static_cast<int>(sizeof(int16_t)) != 0) return kPrimStepErr;
+    const std::ptrdiff_t rowElems = srcStep / static_cast<int>(sizeof(int16_t));
+    return filter16sRows(src, srcStep, rowElems, dst, dstStep, dstRoi, kernel, kernelSize, anchor, divisor);
 }

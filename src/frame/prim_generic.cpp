@@ -78,12 +78,36 @@ void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k,
     for (int x = 0; x < n; ++x) d[x] = prim::filterPixel(src + x, srcStep, k, kSize, anchor);
 }
 
+void filter16sRow(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w, int taps,
+                  int anchor, bool /*paired*/) {
+    for (int x = 0; x < n; ++x) d[x] = prim::filter16sPixel(src + x, tapStride, w, taps, anchor);
+}
+template <bool Max>
+void extreme3x3Row(const float* src, int srcStep, float* d, int n) {
+    for (int x = 0; x < n; ++x) d[x] = prim::extreme3x3<Max>(src + x, srcStep);
+}
+template <typename T>
+void c3c1Row(const T* s, T* d, int n) {
+    for (int i = 0; i < n; ++i) d[i] = s[3 * i];
+}
+template <typename T>
+void c1c3Row(const T* s, T* d, int n) {
+    for (int i = 0; i < n; ++i) d[3 * i] = s[i];
+}
+void add16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
+    for (int i = 0; i < n; ++i) d[i] = prim::saturate16(a[i] + b[i]);
+}
+void sub16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
+    for (int i = 0; i < n; ++i) d[i] = prim::saturate16(b[i] - a[i]);
+}
+
 }  // namespace
 
 extern const PrimTable kPrimGenericTable = {
     addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
     absDiffCRow, thresholdGTRow, thresholdLTRow, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow, cvt32f16sRow,
-    filter2DRow,
+    filter2DRow, filter16sRow, add16sRow, sub16sRow, extreme3x3Row<true>, extreme3x3Row<false>,
+    c3c1Row<float>, c1c3Row<float>, c3c1Row<int16_t>, c1c3Row<int16_t>,
 };
 
 namespace {
@@ -101,19 +125,6 @@ int copyPlain(const T* src, int srcStep, T* dst, int dstStep, RoiSize roi) {
     if (status != kPrimOk) return status;
     const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(roi.width);
     for (int y = 0; y < roi.height; ++y) std::memmove(primRow(dst, dstStep, y), primRow(src, srcStep, y), bytes);
-    return kPrimOk;
-}
-
-// Strided copy: dst[i * dstStride] = src[i * srcStride] along every row.
-template <typename T>
-int copyStrided(const T* src, int srcStep, int srcStride, T* dst, int dstStep, int dstStride, RoiSize roi) {
-    const int status = checkPair(src, srcStep, dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < roi.height; ++y) {
-        const T* s = primRow(src, srcStep, y);
-        T* d = primRow(dst, dstStep, y);
-        for (int i = 0; i < roi.width; ++i) d[i * dstStride] = s[i * srcStride];
-    }
     return kPrimOk;
 }
 
@@ -136,98 +147,6 @@ int copyReplicate(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst,
         std::memcpy(d + left * px, s, px * srcRoi.width);
         const uint8_t* last = s + (srcRoi.width - 1) * px;
         for (int x = left + srcRoi.width; x < dstRoi.width; ++x) std::memcpy(d + x * px, last, px);
-    }
-    return kPrimOk;
-}
-
-int16_t saturate16(int v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
-
-template <typename Op>
-int arith16s(const int16_t* a, int aStep, const int16_t* b, int bStep, int16_t* dst, int dstStep, RoiSize roi,
-             int scaleFactor, Op op) {
-    int status = checkPair(a, aStep, b, bStep, roi);
-    if (status == kPrimOk) status = primCheckRegion(dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    if (scaleFactor != 0) return kPrimBadArgErr;
-    for (int y = 0; y < roi.height; ++y) {
-        const int16_t* ra = primRow(a, aStep, y);
-        const int16_t* rb = primRow(b, bStep, y);
-        int16_t* rd = primRow(dst, dstStep, y);
-        for (int x = 0; x < roi.width; ++x) rd[x] = saturate16(op(ra[x], rb[x]));
-    }
-    return kPrimOk;
-}
-
-// Weights of a 16-bit filter: kernel[i] / divisor, one single-precision division.
-class Weights16 {
-public:
-    Weights16(const int32_t* kernel, int taps, int divisor) : kernel_(kernel), divisor_(static_cast<float>(divisor)) {
-        cached_ = std::min(taps, kCache);
-        for (int i = 0; i < cached_; ++i) cache_[i] = compute(i);
-    }
-    float operator[](int i) const { return i < cached_ ? cache_[i] : compute(i); }
-
-private:
-    static constexpr int kCache = 64;
-    float compute(int i) const { return prim::divF(static_cast<float>(kernel_[i]), divisor_); }
-    const int32_t* kernel_;
-    float divisor_;
-    float cache_[kCache];
-    int cached_;
-};
-
-// Rounds half away from zero and saturates.
-int16_t roundSaturate16(double acc) {
-    const double r = std::round(acc);
-    if (r >= 32767.0) return 32767;
-    if (!(r > -32768.0)) return -32768;
-    return static_cast<int16_t>(r);
-}
-
-// srcDelta(i) is the element offset of tap i from the output position.
-template <typename Delta>
-int filter16s(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi, const int32_t* kernel,
-              int taps, int divisor, Delta srcDelta) {
-    const int status = checkPair(src, srcStep, dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    if (kernel == nullptr) return kPrimNullPtrErr;
-    if (taps < 1) return kPrimSizeErr;
-    if (divisor == 0) return kPrimBadArgErr;
-    const Weights16 w(kernel, taps, divisor);
-    for (int y = 0; y < roi.height; ++y) {
-        const int16_t* s = primRow(src, srcStep, y);
-        int16_t* d = primRow(dst, dstStep, y);
-        for (int x = 0; x < roi.width; ++x) {
-            double acc = 0.0;
-            for (int i = 0; i < taps; ++i) {
-                acc = prim::addF(acc, prim::mulF(static_cast<double>(w[i]), static_cast<double>(s[x + srcDelta(i)])));
-            }
-            d[x] = roundSaturate16(acc);
-        }
-    }
-    return kPrimOk;
-}
-
-// 3x3 extreme: NaN samples are skipped; if all nine are NaN the result is the
-// first of them in raster order (top-left). Among equal values (+0 and -0) the
-// first in raster order is kept.
-template <typename Better>
-int extreme3x3(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, Better better) {
-    const int status = checkPair(src, srcStep, dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    for (int y = 0; y < roi.height; ++y) {
-        float* d = primRow(dst, dstStep, y);
-        for (int x = 0; x < roi.width; ++x) {
-            float m = primRow(src, srcStep, y - 1)[x - 1];
-            for (int j = -1; j <= 1; ++j) {
-                const float* r = primRow(src, srcStep, y + j) + x;
-                for (int i = -1; i <= 1; ++i) {
-                    const float v = r[i];
-                    if (v == v && (m != m || better(v, m))) m = v;
-                }
-            }
-            d[x] = m;
-        }
     }
     return kPrimOk;
 }
@@ -300,19 +219,6 @@ int ippiCopy_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, Roi
 int ippiCopy_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
     return copyPlain(src, srcStep, dst, dstStep, roi);
 }
-int ippiCopy_32f_C1C3R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return copyStrided(src, srcStep, 1, dst, dstStep, 3, roi);
-}
-int ippiCopy_16s_C1C3R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return copyStrided(src, srcStep, 1, dst, dstStep, 3, roi);
-}
-int ippiCopy_32f_C3C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return copyStrided(src, srcStep, 3, dst, dstStep, 1, roi);
-}
-int ippiCopy_16s_C3C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return copyStrided(src, srcStep, 3, dst, dstStep, 1, roi);
-}
-
 int ippiCopyReplicateBorder_8u_C3R(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst, int dstStep,
                                    RoiSize dstRoi, int topBorder, int leftBorder) {
     return copyReplicate(src, srcStep, srcRoi, dst, dstStep, dstRoi, topBorder, leftBorder, 3);
@@ -323,43 +229,7 @@ int ippiCopyReplicateBorder_32s_C1R(const int32_t* src, int srcStep, RoiSize src
                          dstStep, dstRoi, topBorder, leftBorder, 4);
 }
 
-// ---- 16-bit arithmetic -------------------------------------------------------------
-
-int ippiAdd_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
-                       int dstStep, RoiSize roi, int scaleFactor) {
-    return arith16s(src1, src1Step, src2, src2Step, dst, dstStep, roi, scaleFactor,
-                    [](int a, int b) { return a + b; });
-}
-int ippiSub_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
-                       int dstStep, RoiSize roi, int scaleFactor) {
-    return arith16s(src1, src1Step, src2, src2Step, dst, dstStep, roi, scaleFactor,
-                    [](int a, int b) { return b - a; });
-}
-
-// ---- 16-bit filters ----------------------------------------------------------------
-
-int ippiFilterRow_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi,
-                          const int32_t* kernel, int kernelSize, int anchor, int divisor) {
-    return filter16s(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, divisor,
-                     [anchor](int i) { return static_cast<std::ptrdiff_t>(anchor - i); });
-}
-int ippiFilterColumn_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi,
-                             const int32_t* kernel, int kernelSize, int anchor, int divisor) {
-    // Source steps are multiples of the element size wherever planes are used.
-    const std::ptrdiff_t rowElems = srcStep / static_cast<int>(sizeof(int16_t));
-    if (srcStep % static_cast<int>(sizeof(int16_t)) != 0) return kPrimStepErr;
-    return filter16s(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, divisor,
-                     [anchor, rowElems](int i) { return (anchor - i) * rowElems; });
-}
-
 // ---- morphology and medians ----------------------------------------------------------
-
-int ippiDilate3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
-    return extreme3x3(src, srcStep, dst, dstStep, dstRoi, [](float v, float m) { return v > m; });
-}
-int ippiErode3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi) {
-    return extreme3x3(src, srcStep, dst, dstStep, dstRoi, [](float v, float m) { return v < m; });
-}
 
 int ippiFilterMedianCross_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize dstRoi) {
     const int status = checkPair(src, srcStep, dst, dstStep, dstRoi);

@@ -1,7 +1,7 @@
 // Internal table of the vectorised plane primitives. Each entry works on one
 // row (or one run of output pixels) whose arguments the dispatcher has already
-// checked; the dispatcher walks the rows. Two tables exist: the generic one and
-// the AVX2 one; both give the same bits for every input.
+// checked; the dispatcher walks the rows. One table per variant (generic, AVX2,
+// FMA, AVX-512); all give the same bits for every input.
 #pragma once
 
 #include <cstddef>
@@ -43,15 +43,55 @@ struct PrimTable {
     // kernel shapes n x 1 and 1 x n.
     void (*filter2D)(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize,
                      RoiPoint anchor);
+
+    // One output row of n pixels of a 16-bit filter: d[x] = round half away
+    // from zero, saturated, of the double sum over i of (double)w[i] *
+    // src[x + (anchor - i) * tapStride], taps in order. tapStride is 1 for a
+    // row filter and the source row step in elements for a column filter; w
+    // holds the single-precision weights kernel[i] / divisor. paired: the
+    // weights are symmetric (w[i] == w[taps - 1 - i]) and every partial sum is
+    // exact in double for every 16-bit input, so any order gives the same sum;
+    // a kernel may then add each mirrored pair of samples first (exactly, in
+    // integers) and multiply once. The generic kernel ignores it.
+    void (*filter16s)(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w, int taps,
+                      int anchor, bool paired);
+    // d[i] = saturate(a[i] + b[i]) and saturate(b[i] - a[i]).
+    void (*add16s)(const int16_t* a, const int16_t* b, int16_t* d, int n);
+    void (*sub16s)(const int16_t* a, const int16_t* b, int16_t* d, int n);
+
+    // One output row of the 3x3 maximum (dilate) and minimum (erode): src
+    // points at the source pixel at the position of d[0].
+    void (*dilate3x3)(const float* src, int srcStep, float* d, int n);
+    void (*erode3x3)(const float* src, int srcStep, float* d, int n);
+
+    // Channel moves along one row of n pixels, s and d pointing at the channel:
+    // out of three channels d[i] = s[3i]; into three channels d[3i] = s[i]
+    // (the other two channels of d keep their bits).
+    void (*c3c1f)(const float* s, float* d, int n);
+    void (*c1c3f)(const float* s, float* d, int n);
+    void (*c3c1s)(const int16_t* s, int16_t* d, int n);
+    void (*c1c3s)(const int16_t* s, int16_t* d, int n);
 };
 
-// The tables themselves: constant data, valid before any code runs.
+// The tables themselves: constant data, valid before any code runs. Each
+// vector table runs only where the processor and the operating system support
+// its instructions (primCpuRuns).
 extern const PrimTable kPrimGenericTable;
-extern const PrimTable kPrimAvx2Table;  // run only where the processor has AVX2
+extern const PrimTable kPrimAvx2Table;    // AVX2
+extern const PrimTable kPrimFmaTable;     // AVX2 and FMA
+extern const PrimTable kPrimAvx512Table;  // AVX-512 F, BW, DQ and VL, with AVX2 and FMA
 
 const PrimTable& primGenericTable();
-// Null when this processor cannot run AVX2.
-const PrimTable* primAvx2Table();
+// Whether this processor, and the operating system's saving of the vector
+// registers (XCR0), let the variant run. Always true for Generic.
+bool primCpuRuns(PrimVariant variant);
+// The variant's table, or null when this processor cannot run it.
+const PrimTable* primVariantTable(PrimVariant variant);
+
+// Whether 16-bit filter weights are symmetric (w[i] == w[taps - 1 - i]) and
+// every partial sum of their products with 16-bit samples is exact in double,
+// in any order: the condition for the filter16s kernels' pairing.
+bool primPairedSumsExact16(const float* w, int taps);
 
 // Test and benchmark seam: routes the dispatch through the given variant.
 // Returns false (and changes nothing) when the processor cannot run it. The
@@ -61,8 +101,8 @@ bool primUseVariant(PrimVariant variant);
 PrimVariant primCurrentVariant();
 
 // ---- helpers shared by the primitive files ------------------------------------
-// Static, so that the copy inside the AVX2 file (compiled for AVX2) is never
-// the one the linker hands to the generic code.
+// Static, so that the copy inside a vector file (compiled for its instruction
+// set) is never the one the linker hands to the generic code.
 
 // Status of one region argument: kPrimOk, or the error the primitive returns
 // without touching anything.

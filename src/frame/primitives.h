@@ -19,8 +19,12 @@
 //    taps in kernel order (row by row for 2-D kernels), and round the sum once
 //    to single.
 //
-// Every variant (generic, AVX2) returns the same bits; the variant is chosen
-// once when the library is loaded (primSelectVariant) and never changes.
+// Every variant (generic, AVX2, FMA, AVX-512) returns the same bits; the
+// variant is chosen once when the library is loaded (primSelectVariant) and
+// never changes. The FMA and AVX-512 variants fuse a multiply into an add only
+// in the double sums of the filters, where every product is exact (a product
+// of two singles, or of a single and a 16-bit sample, fits a double), so the
+// fused and the separate operation give the same double.
 #pragma once
 
 #include <cstddef>
@@ -177,7 +181,8 @@ int ippiResize_32f_C1R(const float* src, RoiSize srcSize, int srcStep, float* ds
                        RoiSize dstSize, double xFactor, double yFactor, int interpolation);
 
 // ---- variant selection ------------------------------------------------------------
-enum class PrimVariant { Generic, Avx2 };
-// Binds every primitive to the best variant this processor runs. Called once,
-// while the library is loaded. Returns the variant chosen.
+enum class PrimVariant { Generic, Avx2, Fma, Avx512 };
+// Binds every primitive to the best variant this processor runs (AVX-512, then
+// FMA, then AVX2, else generic). Called once, while the library is loaded.
+// Returns the variant chosen.
 PrimVariant primSelectVariant();

@@ -1,0 +1,208 @@
+// The vector form of the single-pass oriented sharpening row, shared by the
+// AVX2, FMA and AVX-512 files (each compiles its own copy for its instruction
+// set; everything here has internal linkage). In and out: as the generic
+// kernels (orient_detail.h).
+//
+// A block of B registers of adjacent output pixels is finished at a time. For
+// each group of four pairs the eight responses of the block are summed in
+// double registers, each input value loaded once per tap and shared by the
+// eight kernels: in kernel order, or, where the sums are exact, mirrored tap
+// by mirrored tap. Each response is then rounded to single and the gain chain
+// runs lane by lane with the operations and operand order of the scalar steps
+// (orient_pixel.h). Pixels that do not fill a block take the scalar steps.
+//
+// A fused multiply-add of an exact double product gives the separate
+// operations' double whenever the sum is a number. Among NaNs it prefers a NaN
+// factor to a NaN running sum; a sum is NaN in both forms or in neither, so a
+// block with a NaN response (which 16-bit input never gives) is recomputed by
+// the scalar steps.
+//
+// A Lanes struct supplies the instruction set: D, a register of double lanes;
+// F, the same number of single lanes; and the operations used below.
+#pragma once
+
+#include <immintrin.h>
+
+#include "dejpeg/orient_detail.h"
+#include "dejpeg/orient_pixel.h"
+#include "frame/prim_lanes.h"
+
+namespace {
+
+// The sums of 4 or 8 pixels to 16 bits, plus the base with saturation.
+inline void store16(int16_t* out, const int16_t* base, __m128 acc) {
+    const __m128i i32 = vtoInt16Range(acc);
+    __m128i v = _mm_packs_epi32(i32, i32);
+    if (base != nullptr) v = _mm_adds_epi16(v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+}
+inline void store16(int16_t* out, const int16_t* base, __m256 acc) {
+    const __m256i i32 = vtoInt16Range(acc);
+    __m128i v = _mm_packs_epi32(_mm256_castsi256_si128(i32), _mm256_extracti128_si256(i32, 1));
+    if (base != nullptr) v = _mm_adds_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(base)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+}
+
+// The largest of four 32-bit lanes.
+inline int maxLane(__m128i v) {
+    v = _mm_max_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+    v = _mm_max_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    return _mm_cvtsi128_si32(v);
+}
+
+// ---- 256-bit lanes: 4 pixels per register ----------------------------------------------
+
+template <bool Fused>
+struct Lanes256 {
+    using D = __m256d;
+    using F = __m128;
+    static constexpr int kLanes = 4;
+    static D zero() { return _mm256_setzero_pd(); }
+    static D broadcast(const double* v) { return _mm256_broadcast_sd(v); }
+    static D load(const double* p) { return _mm256_loadu_pd(p); }
+    static D add(D a, D b) { return vadd(a, b); }
+    static D sub(D a, D b) { return vsub(a, b); }
+    static F narrow(D v) { return _mm256_cvtpd_ps(v); }
+    static bool anyNaN(D v) { return Fused && _mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)) != 0; }
+    static D tap(D acc, D k, D x) { return vtap<Fused>(acc, k, x); }
+    // Widens 4 samples; returns their magnitudes as 32-bit lanes.
+    static __m128i widen4(const int16_t* s, double* d) {
+        const __m128i v = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+        _mm256_storeu_pd(d, _mm256_cvtepi32_pd(v));
+        return _mm_abs_epi32(v);
+    }
+    static double widen(const int16_t* s, double* d, int n) {
+        __m128i largest = _mm_setzero_si128();
+        int i = 0;
+        for (; i + 4 <= n; i += 4) largest = _mm_max_epi32(largest, widen4(s + i, d + i));
+        return std::max(static_cast<double>(maxLane(largest)), orient::widen(s, d, n, i));
+    }
+};
+
+// ---- the row ------------------------------------------------------------------------------------
+
+// The eight double sums of one group for B registers of pixels from x.
+// Ordered: every tap in kernel order. Mirrored (exact sums only): tap t and
+// its mirror taps - 1 - t together, then the centre tap.
+template <class L, int B, bool Mirrored>
+inline void groupSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
+    using D = typename L::D;
+    constexpr int kQ = OrientTaps::kKernelsPerGroup;
+    const int n = r.set.size;
+    const int a = r.set.anchor;
+#pragma GCC unroll 8
+    for (int q = 0; q < kQ; ++q)
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) sum[q][b] = L::zero();
+    const int rowsToWalk = Mirrored ? n / 2 + 1 : n;
+    for (int j = 0; j < rowsToWalk; ++j) {
+        const double* row = r.rows[j] + x + a;
+        const double* mirrorRow = r.rows[n - 1 - j] + x - a;
+        const int columns = Mirrored && j == n / 2 ? n / 2 + 1 : n;
+        for (int i = 0; i < columns; ++i) {
+            const int t = j * n + i;
+            const double* k = taps + t * kQ;
+            D even[B];
+            D odd[B];
+            const bool centre = Mirrored && 2 * t == n * n - 1;
+#pragma GCC unroll 4
+            for (int b = 0; b < B; ++b) {
+                const D v = L::load(row - i + b * L::kLanes);
+                if (Mirrored && !centre) {
+                    const D m = L::load(mirrorRow + i + b * L::kLanes);
+                    even[b] = L::add(v, m);
+                    odd[b] = L::sub(v, m);
+                } else {
+                    even[b] = v;
+                    odd[b] = v;
+                }
+            }
+#pragma GCC unroll 8
+            for (int q = 0; q < kQ; ++q) {
+                const D kv = L::broadcast(k + q);
+#pragma GCC unroll 4
+                for (int b = 0; b < B; ++b) sum[q][b] = L::tap(sum[q][b], kv, q % 2 == 0 ? even[b] : odd[b]);
+            }
+        }
+    }
+}
+
+// acc[b] += the pairs of one group. False, with acc unchanged, when a fused
+// response is NaN.
+template <class L, int B>
+inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::F (&acc)[B]) {
+    using D = typename L::D;
+    using F = typename L::F;
+    constexpr int kQ = OrientTaps::kKernelsPerGroup;
+    D sum[kQ][B];
+    if (r.exactSums && r.taps->mirrored) {
+        groupSums<L, B, true>(r, taps, x, sum);
+    } else {
+        groupSums<L, B, false>(r, taps, x, sum);
+    }
+    bool nan = false;
+#pragma GCC unroll 8
+    for (int q = 0; q < kQ; ++q)
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) nan = nan || L::anyNaN(sum[q][b]);
+    if (nan) return false;
+    const F threshold = vset(F(), r.threshold);
+    const F scale = vset(F(), r.scale);
+    const F minGain = vset(F(), r.minGain);
+    const F maxGain = vset(F(), r.maxGain);
+#pragma GCC unroll 4
+    for (int p = 0; p < OrientTaps::kPairsPerGroup; ++p) {
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) {
+            const F e = L::narrow(sum[2 * p][b]);
+            const F o = L::narrow(sum[2 * p + 1][b]);
+            F gain = vadd(vabs(e), vabs(o));
+            gain = vsub(gain, threshold);
+            gain = vmul(gain, scale);
+            gain = vthreshold<false>(gain, minGain);
+            gain = vthreshold<true>(gain, maxGain);
+            acc[b] = vadd(acc[b], vmul(gain, e));
+        }
+    }
+    return true;
+}
+
+template <class L, int B>
+inline void rowBlock(const OrientRow& r, int x) {
+    using F = typename L::F;
+    const int taps = r.set.size * r.set.size;
+    F acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = vset(F(), 0.0f);
+    for (int g = 0; g * OrientTaps::kPairsPerGroup < r.set.pairs; ++g) {
+        if (!addGroup<L, B>(r, r.taps->values + g * taps * OrientTaps::kKernelsPerGroup, x, acc)) {
+            for (int l = 0; l < B * L::kLanes; ++l) r.out[x + l] = orient::pixel(r, x + l);
+            return;
+        }
+    }
+    for (int b = 0; b < B; ++b) {
+        const int at = x + b * L::kLanes;
+        store16(r.out + at, r.base == nullptr ? nullptr : r.base + at, acc[b]);
+    }
+}
+
+// B registers per block where they fit, then one, then scalar pixels.
+template <class L, int B>
+inline void orientRowVec(const OrientRow& r) {
+    int x = 0;
+    for (; x + B * L::kLanes <= r.n; x += B * L::kLanes) rowBlock<L, B>(r, x);
+    for (; x + L::kLanes <= r.n; x += L::kLanes) rowBlock<L, 1>(r, x);
+    for (; x < r.n; ++x) r.out[x] = orient::pixel(r, x);
+}
+
+}  // namespace
+
+// Defines a variant's kernels (`name`, an OrientRowKernels) from its Lanes
+// struct and the number of registers per block.
+#define ORIENT_ROW_KERNELS(name, LanesType, registers)                                                 \
+    namespace {                                                                                        \
+    PRIM_VECTOR_ENTRY void name##Row(const OrientRow& r) { orientRowVec<LanesType, registers>(r); }    \
+    PRIM_VECTOR_ENTRY double name##Widen(const int16_t* s, double* d, int n) {                          \
+        return LanesType::widen(s, d, n);                                                              \
+    }                                                                                                  \
+    }                                                                                                  \
+    extern const OrientRowKernels name = {name##Row, name##Widen}
