@@ -98,14 +98,16 @@ void prepare(const SampleBuffer& in, const TrialSettings& s, AveragingPlanes& p)
 int runTrials(AveragingPlanes& p, const StreamBuffer& stream, const TrialSettings& s) {
     // An image without pixels never fills the canvas; its trials are counted
     // but the codec is not run on a canvas that holds nothing.
-    const bool hasPixels = p.sums.width > 0 && p.sums.height > 0;
-    int count = 0;
-    for (int dy = -4; dy < 4; dy += s.shiftStep) {
-        if (hasPixels && s.codec == TrialCodec::Jpeg) runJpegTrialRow(p, stream, s, dy);
-        if (hasPixels && s.codec == TrialCodec::Jpeg2000) runJp2TrialRow(p, s, dy);
-        for (int dx = -4; dx < 4; dx += s.shiftStep) ++count;
+    if (p.sums.width > 0 && p.sums.height > 0) {
+        for (int dy = -4; dy < 4; dy += s.shiftStep) {
+            if (s.codec == TrialCodec::Jpeg) {
+                runJpegTrialRow(p, stream, s, dy);
+            } else {
+                runJp2TrialRow(p, s, dy);
+            }
+        }
     }
-    return count;
+    return trialCount(s.shiftStep);
 }
 
 // Clamped, truncated sample: 0 below 0 and for NaN, the maximum above it.

@@ -32,7 +32,9 @@ unsigned readXcr0() {
     return lo;
 }
 
-CpuFeatures detect() {
+// Read anew on every call (a few CPUID instructions): no state is kept, and
+// nothing here needs a lock while the library is being loaded.
+CpuFeatures features() {
     CpuFeatures f;
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0) return f;
@@ -49,10 +51,6 @@ CpuFeatures detect() {
     f.avx512 = f.fma && (b & avx512Bits) == avx512Bits && (xcr0 & kXcrZmm) == kXcrZmm;
     return f;
 }
-
-// Read anew on every call (a few CPUID instructions): no state is kept, and
-// nothing here needs a lock while the library is being loaded.
-CpuFeatures features() { return detect(); }
 
 #endif
 
