@@ -26,8 +26,8 @@ struct Kern {
     }
 };
 
-Kern even(const OrientKernelSet& s, int k) { return {s.even(k), s.size}; }
-Kern odd(const OrientKernelSet& s, int k) { return {s.odd(k), s.size}; }
+Kern even(const OrientKernelSet& s, int k) { return {orientEven(s, k), s.size}; }
+Kern odd(const OrientKernelSet& s, int k) { return {orientOdd(s, k), s.size}; }
 
 const OrientKernelSet kSet7 = orientKernelSet(4);
 const OrientKernelSet kSet9 = orientKernelSet(8);
@@ -86,7 +86,7 @@ TEST(OrientKernelSet, SelectsBySizeAndRefusesOtherCounts) {
     EXPECT_EQ(kSet9.size, 9);
     EXPECT_EQ(kSet9.anchor, 4);
     EXPECT_EQ(kSet9.pairs, 8);
-    EXPECT_EQ(kSet7.odd(1), orientKernels.set7.data() + 3 * 49);  // pair 1 odd follows pair 1 even
+    EXPECT_EQ(orientOdd(kSet7, 1), orientKernels.set7.data() + 3 * 49);  // pair 1 odd follows pair 1 even
     for (int n : {0, 1, 2, 6, 7, 9, -4}) {
         const OrientKernelSet s = orientKernelSet(n);
         EXPECT_EQ(s.values, nullptr) << n;

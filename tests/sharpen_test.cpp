@@ -74,8 +74,8 @@ void referenceSharpen(const ImgPlane16s1& in, const Settings& st, ImgPlane16s1& 
                 for (int j = 0; j < n; ++j) {
                     for (int i = 0; i < n; ++i) {
                         const double v = input[(y + a - j) * w + (x + a - i)];
-                        se += static_cast<double>(set.even(k)[j * n + i]) * v;
-                        so += static_cast<double>(set.odd(k)[j * n + i]) * v;
+                        se += static_cast<double>(orientEven(set, k)[j * n + i]) * v;
+                        so += static_cast<double>(orientOdd(set, k)[j * n + i]) * v;
                     }
                 }
                 const float e = static_cast<float>(se);
@@ -278,7 +278,7 @@ TEST(SharpenOriented, UnitGainsWithoutSplitConvolveWithTheSummedEvenKernels) {
     float summed[49] = {};
     double total = 0.0;
     for (int i = 0; i < 49; ++i) {
-        for (int k = 0; k < 4; ++k) summed[i] += set.even(k)[i];
+        for (int k = 0; k < 4; ++k) summed[i] += orientEven(set, k)[i];
         total += summed[i];
     }
     EXPECT_NEAR(total, 1.029361, 1e-6);

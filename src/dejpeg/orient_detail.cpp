@@ -13,7 +13,7 @@ OrientTaps::OrientTaps(const OrientKernelSet& set) : values{}, mirrored(true), e
     double largestSum = 0.0;  // of |k| over one kernel
     int smallestExp = INT32_MAX;
     for (int q = 0; q < 2 * set.pairs; ++q) {
-        const float* k = q % 2 == 0 ? set.even(q / 2) : set.odd(q / 2);
+        const float* k = q % 2 == 0 ? orientEven(set, q / 2) : orientOdd(set, q / 2);
         const int g = q / kKernelsPerGroup;
         double sum = 0.0;
         for (int t = 0; t < taps; ++t) {

@@ -35,7 +35,7 @@ struct Lanes512 {
             largest = _mm256_max_epi32(largest, _mm256_abs_epi32(v));
         }
         const __m128i half = _mm_max_epi32(_mm256_castsi256_si128(largest), _mm256_extracti128_si256(largest, 1));
-        return std::max(static_cast<double>(maxLane(half)), orient::widen(s, d, n, i));
+        return orient::maxOf(static_cast<double>(maxLane(half)), orient::widen(s, d, n, i));
     }
 };
 

@@ -1,7 +1,9 @@
 // The vector form of the single-pass oriented sharpening row, shared by the
-// AVX2, FMA and AVX-512 files (each compiles its own copy for its instruction
-// set; everything here has internal linkage). In and out: as the generic
-// kernels (orient_detail.h).
+// AVX2, FMA and AVX-512 files. Each compiles its own copy for its instruction
+// set: every function here has internal linkage (an anonymous namespace, or
+// static in orient_pixel.h), and only the kernel table that ORIENT_ROW_KERNELS
+// defines is visible outside the file. In and out: as the generic kernels
+// (orient_detail.h).
 //
 // A block of B registers of adjacent output pixels is finished at a time. For
 // each group of four pairs the eight responses of the block are summed in
@@ -75,7 +77,7 @@ struct Lanes256 {
         __m128i largest = _mm_setzero_si128();
         int i = 0;
         for (; i + 4 <= n; i += 4) largest = _mm_max_epi32(largest, widen4(s + i, d + i));
-        return std::max(static_cast<double>(maxLane(largest)), orient::widen(s, d, n, i));
+        return orient::maxOf(static_cast<double>(maxLane(largest)), orient::widen(s, d, n, i));
     }
 };
 

@@ -24,10 +24,18 @@ struct OrientKernelSet {
     int size;             // kernel width and height
     int anchor;           // anchor row and column
     int pairs;
-
-    const float* even(int k) const { return values + 2 * k * size * size; }
-    const float* odd(int k) const { return even(k) + size * size; }
 };
+
+// Pair k's even kernel and its odd kernel. Free functions with internal
+// linkage: files compiled for a vector instruction set include this header,
+// and each keeps its own copy instead of emitting one the linker could hand to
+// generic callers.
+static inline const float* orientEven(const OrientKernelSet& set, int k) {
+    return set.values + 2 * k * set.size * set.size;
+}
+static inline const float* orientOdd(const OrientKernelSet& set, int k) {
+    return orientEven(set, k) + set.size * set.size;
+}
 
 // The 7x7 set for 4 orientations, the 9x9 set for 8; any other count gives a
 // set with null values and 0 pairs.

@@ -1,17 +1,22 @@
 // Scalar steps of the single-pass oriented sharpening, shared by the generic
-// kernels and the tails of the vector ones (each file compiles its own copy:
-// everything here is static). In: the input rows and a pixel, or the
+// kernels and the tails of the vector ones. Every function here is static, so
+// each file compiles its own copy for its own instruction set; none of them
+// calls a function the linker could share between files (no std::max: its
+// out-of-line copies are weak symbols). In: the input rows and a pixel, or the
 // responses of one pair, or the finished sum. Out: a response, the updated
 // sum, or the output sample.
 #pragma once
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "dejpeg/orient_detail.h"
 #include "frame/prim_arith.h"
 
 namespace orient {
+
+// The larger of a and b (a when neither is larger), as std::max gives it.
+static inline int maxOf(int a, int b) { return a < b ? b : a; }
+static inline double maxOf(double a, double b) { return a < b ? b : a; }
 
 // Response of one kernel at pixel x: double sum of the taps in kernel order,
 // rounded once to single (as the float 2-D filter does).
@@ -39,7 +44,7 @@ static inline float addPair(float acc, float e, float o, const OrientRow& r) {
 static inline int16_t pixel(const OrientRow& r, int x) {
     float acc = 0.0f;
     for (int p = 0; p < r.set.pairs; ++p) {
-        acc = addPair(acc, response(r, r.set.even(p), x), response(r, r.set.odd(p), x), r);
+        acc = addPair(acc, response(r, orientEven(r.set, p), x), response(r, orientOdd(r.set, p), x), r);
     }
     const int16_t detail = prim::toInt16(acc);
     return r.base == nullptr ? detail : prim::saturate16(detail + r.base[x]);
@@ -50,7 +55,7 @@ static inline double widen(const int16_t* src, double* dst, int n, int from = 0)
     int largest = 0;
     for (int i = from; i < n; ++i) {
         dst[i] = static_cast<double>(src[i]);
-        largest = std::max(largest, std::abs(static_cast<int>(src[i])));
+        largest = maxOf(largest, std::abs(static_cast<int>(src[i])));
     }
     return static_cast<double>(largest);
 }

@@ -64,8 +64,8 @@ void accumulatePair(SharpenPlanes& wp, const OrientKernelSet& set, int k, RoiSiz
     float* even = inner(wp.even);
     float* odd = inner(wp.odd);
     float* gain = inner(wp.gain);
-    ippiFilter_32f_C1R(inner(wp.input), wp.input.step, even, wp.even.step, roi, set.even(k), ksize, anchor);
-    ippiFilter_32f_C1R(inner(wp.input), wp.input.step, odd, wp.odd.step, roi, set.odd(k), ksize, anchor);
+    ippiFilter_32f_C1R(inner(wp.input), wp.input.step, even, wp.even.step, roi, orientEven(set, k), ksize, anchor);
+    ippiFilter_32f_C1R(inner(wp.input), wp.input.step, odd, wp.odd.step, roi, orientOdd(set, k), ksize, anchor);
     ippiAbs_32f_C1R(even, wp.even.step, gain, wp.gain.step, roi);
     ippiAbs_32f_C1IR(odd, wp.odd.step, roi);
     ippiAdd_32f_C1IR(odd, wp.odd.step, gain, wp.gain.step, roi);
