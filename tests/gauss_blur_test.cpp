@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "dejpeg/gauss_blur.h"
-#include "dejpeg/median_prefilter.h"
+#include "sharpen/gauss_blur.h"
+#include "sharpen/median_prefilter.h"
 #include "sharpen_test_util.h"
 #include "support/alloc_fault.h"
 #include "support/case_name.h"

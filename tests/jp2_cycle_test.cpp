@@ -9,8 +9,8 @@
 #include <openjpeg.h>
 
 #include "codec_test_util.h"
-#include "dejpeg/image_kit.h"
-#include "dejpeg/jp2_cycle.h"
+#include "codec/image_kit.h"
+#include "codec/jp2_cycle.h"
 #include "support/alloc_fault.h"
 
 using codectest::Canvas;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "codec_test_util.h"
-#include "dejpeg/jpeg_cycle.h"
-#include "dejpeg/jpeg_kit.h"
+#include "codec/jpeg_cycle.h"
+#include "codec/jpeg_kit.h"
 #include "support/case_name.h"
 
 using codectest::Canvas;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dejpeg/orient_kernels.h"
+#include "sharpen/orient_kernels.h"
 #include "support/case_name.h"
 
 namespace {

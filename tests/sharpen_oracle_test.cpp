@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "../bench/photo_mosaic.h"
-#include "dejpeg/orient_detail.h"
-#include "dejpeg/sharpen.h"
+#include "sharpen/orient_detail.h"
+#include "sharpen/sharpen.h"
 #include "frame/prim_table.h"
 #include "sharpen_test_util.h"
 

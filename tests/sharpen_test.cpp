@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dejpeg/gauss_blur.h"
-#include "dejpeg/median_prefilter.h"
-#include "dejpeg/orient_kernels.h"
-#include "dejpeg/sharpen.h"
+#include "sharpen/gauss_blur.h"
+#include "sharpen/median_prefilter.h"
+#include "sharpen/orient_kernels.h"
+#include "sharpen/sharpen.h"
 #include "frame/prim_table.h"
 #include "sharpen_test_util.h"
 #include "support/alloc_fault.h"

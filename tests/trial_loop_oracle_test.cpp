@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dejpeg/jpeg_cycle.h"
+#include "codec/jpeg_cycle.h"
 #include "korvexlib.h"
 #include "support/stepwise_average.h"
 

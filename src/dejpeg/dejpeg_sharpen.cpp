@@ -3,7 +3,7 @@
 // channel at three blur scales before the write-back.
 #include "dejpeg/dejpeg.h"
 #include "dejpeg/shifted_average.h"
-#include "dejpeg/sharpen.h"
+#include "sharpen/sharpen.h"
 #include "frame/primitives.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "dejpeg/jp2_cycle.h"
-#include "dejpeg/jpeg_cycle.h"
+#include "codec/jp2_cycle.h"
+#include "codec/jpeg_cycle.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dejpeg/dejpeg.h"
-#include "dejpeg/jp2_cycle.h"
-#include "dejpeg/jpeg_cycle.h"
+#include "codec/jp2_cycle.h"
+#include "codec/jpeg_cycle.h"
 #include "dejpeg/shifted_average.h"
 #include "frame/planes.h"
 #include "frame/primitives.h"

@@ -1,10 +1,10 @@
 // Fixed-buffer JPEG destination with header arrangement (see the header).
-#include "dejpeg/jpeg_destination.h"
+#include "codec/jpeg_destination.h"
 
 #include <cstring>
 
-#include "dejpeg/jpeg_error_trap.h"
-#include "dejpeg/jpeg_kit.h"
+#include "codec/jpeg_error_trap.h"
+#include "codec/jpeg_kit.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "dejpeg/jpeg_kit.h"
+#include "codec/jpeg_kit.h"
 
 int jpegRoundTrip(uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
                   int colourFlag, int selector, int quality);

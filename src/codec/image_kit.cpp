@@ -1,5 +1,5 @@
 // Imaging kit: the 24-bit container and the in-memory file (see image_kit.h).
-#include "dejpeg/image_kit.h"
+#include "codec/image_kit.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The single-pass oriented sharpening row with AVX-512 (compiled with AVX-512
 // F, BW, DQ and VL): 8 pixels per register, two registers per block, each tap
 // one fused multiply-add of an exact double product.
-#include "dejpeg/orient_detail_vec.h"
+#include "sharpen/orient_detail_vec.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "dejpeg/image_kit.h"
-#include "dejpeg/row_sink.h"
+#include "codec/image_kit.h"
+#include "codec/row_sink.h"
 
 int jp2RoundTrip(uint8_t* canvas, int rowStep, int width, int height, int quality);
 

@@ -1,5 +1,5 @@
 // JPEG encode-decode cycle over the JPEG kit (see jpeg_cycle.h).
-#include "dejpeg/jpeg_cycle.h"
+#include "codec/jpeg_cycle.h"
 
 namespace {
 

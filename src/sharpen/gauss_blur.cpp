@@ -1,5 +1,5 @@
 // Integer Gaussian kernels and the separable 9-tap blur of 16-bit planes.
-#include "dejpeg/gauss_blur.h"
+#include "sharpen/gauss_blur.h"
 
 #include <cmath>
 #include <limits>

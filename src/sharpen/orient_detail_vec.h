@@ -25,8 +25,8 @@
 
 #include <immintrin.h>
 
-#include "dejpeg/orient_detail.h"
-#include "dejpeg/orient_pixel.h"
+#include "sharpen/orient_detail.h"
+#include "sharpen/orient_pixel.h"
 #include "frame/prim_lanes.h"
 
 namespace {

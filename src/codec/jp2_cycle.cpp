@@ -1,5 +1,5 @@
 // JPEG 2000 encode-decode cycle over the imaging kit (see jp2_cycle.h).
-#include "dejpeg/jp2_cycle.h"
+#include "codec/jp2_cycle.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Median prefilter: the plane is copied into a work plane, which is the source
 // of the median window; the plane's inset region is the destination.
-#include "dejpeg/median_prefilter.h"
+#include "sharpen/median_prefilter.h"
 
 #include "frame/primitives.h"
 

@@ -30,7 +30,7 @@
 //      of pair 0 turned by 90 deg (K4[r][c] = K0[c][8-r]), and pair 7 is the
 //      transpose of pair 5 (both kernels).
 // All values lie in [-0.0766009, 0.0942913].
-#include "dejpeg/orient_kernels.h"
+#include "sharpen/orient_kernels.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "dejpeg/orient_kernels.h"
+#include "sharpen/orient_kernels.h"
 #include "frame/primitives.h"
 
 // The double-precision kernel values the vector kernels multiply with, in

@@ -8,14 +8,14 @@
 // 1x1, 2x1 or 2x2 sampling, the others at 1x1; accurate integer DCT.
 // Decoding: the colour coding is set from the record, half-resolution
 // components are brought back by repeating samples, accurate integer DCT.
-#include "dejpeg/jpeg_kit.h"
+#include "codec/jpeg_kit.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "dejpeg/jpeg_destination.h"
-#include "dejpeg/jpeg_error_trap.h"
+#include "codec/jpeg_destination.h"
+#include "codec/jpeg_error_trap.h"
 
 struct IjlWorkState {
     IjlDestination dest;

@@ -1,11 +1,11 @@
 // The single-pass oriented sharpening row: the generic kernels, the double
 // kernel table of the vector kernels and the choice of kernels per variant.
-#include "dejpeg/orient_detail.h"
+#include "sharpen/orient_detail.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dejpeg/orient_pixel.h"
+#include "sharpen/orient_pixel.h"
 #include "frame/prim_table.h"
 
 OrientTaps::OrientTaps(const OrientKernelSet& set) : values{}, mirrored(true), exactUpTo(0.0) {

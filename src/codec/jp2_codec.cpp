@@ -15,7 +15,7 @@
 
 #include <openjpeg.h>
 
-#include "dejpeg/image_kit.h"
+#include "codec/image_kit.h"
 
 namespace {
 

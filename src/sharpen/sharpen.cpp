@@ -2,14 +2,14 @@
 // and odd kernel responses, and recombination of the inner region, either in
 // one pass per row (orient_detail.h) or step by step through the whole-plane
 // primitives.
-#include "dejpeg/sharpen.h"
+#include "sharpen/sharpen.h"
 
 #include <algorithm>
 
-#include "dejpeg/gauss_blur.h"
-#include "dejpeg/median_prefilter.h"
-#include "dejpeg/orient_detail.h"
-#include "dejpeg/orient_kernels.h"
+#include "sharpen/gauss_blur.h"
+#include "sharpen/median_prefilter.h"
+#include "sharpen/orient_detail.h"
+#include "sharpen/orient_kernels.h"
 #include "frame/primitives.h"
 
 namespace {

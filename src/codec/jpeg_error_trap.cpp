@@ -1,7 +1,7 @@
 // Error trap for libjpeg: silent messages, errors jump back with a result.
-#include "dejpeg/jpeg_error_trap.h"
+#include "codec/jpeg_error_trap.h"
 
-#include "dejpeg/jpeg_kit.h"
+#include "codec/jpeg_kit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "dejpeg/orient_detail.h"
+#include "sharpen/orient_detail.h"
 #include "frame/prim_arith.h"
 
 namespace orient {
