@@ -3,7 +3,10 @@
 #
 # - The JPEG and JPEG 2000 codecs are built from Debian's source packages of
 #   the versions the Linux build links, as static libraries, into a prefix in
-#   the build directory (scripts/build-win-codecs.sh), once per build tree.
+#   the build directory (scripts/build-win-codecs.sh). The script runs at every
+#   configure: it reuses the prefix while its stamp names the versions of the
+#   installed -dev packages and rebuilds it when they differ, so that the
+#   Linux/Windows comparison always compares the same codec versions.
 # - The C++ runtime stays shared: a MemoryException thrown in the module only
 #   reaches a host's typed handler when both use the same libgcc_s_dw2-1.dll
 #   and libstdc++-6.dll, so those (and libwinpthread-1.dll, which they need)
@@ -12,14 +15,12 @@
 #   inside the build directory.
 
 set(KORVEX_CODEC_PREFIX ${CMAKE_BINARY_DIR}/codecs CACHE PATH "Prefix of the cross-built static codec libraries")
-if(NOT EXISTS ${KORVEX_CODEC_PREFIX}/.codecs-complete)
-  message(STATUS "Building the codecs for Windows into ${KORVEX_CODEC_PREFIX}")
-  execute_process(
-    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/build-win-codecs.sh ${KORVEX_CODEC_PREFIX} ${CMAKE_TOOLCHAIN_FILE}
-    RESULT_VARIABLE korvex_codec_status)
-  if(NOT korvex_codec_status EQUAL 0)
-    message(FATAL_ERROR "Building the Windows codecs failed (${korvex_codec_status})")
-  endif()
+message(STATUS "Windows codecs in ${KORVEX_CODEC_PREFIX}")
+execute_process(
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/build-win-codecs.sh ${KORVEX_CODEC_PREFIX} ${CMAKE_TOOLCHAIN_FILE}
+  RESULT_VARIABLE korvex_codec_status)
+if(NOT korvex_codec_status EQUAL 0)
+  message(FATAL_ERROR "The Windows codecs in ${KORVEX_CODEC_PREFIX} are not usable (see the message above)")
 endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${KORVEX_CODEC_PREFIX})
 set(ENV{PKG_CONFIG_LIBDIR} ${KORVEX_CODEC_PREFIX}/lib/pkgconfig)
