@@ -202,6 +202,11 @@ staged="$stage$prefix"
 printf '%s\n' "$wanted" > "$staged/$stamp_name"
 
 # ---- into place -------------------------------------------------------------------
+# Another configure of the same prefix may have finished first.
+if [ -f "$stamp" ] && [ "$(cat -- "$stamp")" = "$wanted" ]; then
+  echo "build-win-codecs: $prefix was completed by another run meanwhile; reusing it"
+  exit 0
+fi
 # The old build (checked again: still this script's) moves into the build
 # directory and goes with it on exit; an empty directory is removed by rmdir,
 # which removes nothing else.
