@@ -37,9 +37,8 @@ struct OrientTaps {
     // point-antisymmetric, value for value.
     bool mirrored;
     // Every partial sum of every response is exact in double when no input
-    // sample's magnitude exceeds this: the products are multiples of the
-    // smallest kernel value's unit in the last place (samples are whole
-    // numbers), and the sums stay below 2^53 of those units.
+    // sample's magnitude exceeds this (primExactSumLimit over the set's
+    // kernels; the samples are whole numbers).
     double exactUpTo;
 
     explicit OrientTaps(const OrientKernelSet& set);
