@@ -12,6 +12,7 @@ build=${1:-build/release}
 shift || true
 calls=("$@")
 [ ${#calls[@]} -eq 0 ] && calls=(dejpeg dejpeg-jp2 dejpeg-sharpen yuv-edge)
+command -v valgrind > /dev/null || { echo "needs valgrind (apt-get install valgrind)" >&2; exit 1; }
 probe=$build/bench/korvex_heap_probe
 [ -x "$probe" ] || { echo "no $probe: build the release preset first" >&2; exit 1; }
 step=()

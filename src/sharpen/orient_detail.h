@@ -4,7 +4,8 @@
 // inner pixels of the plane, each the sum over the pairs of gain x even
 // response, rounded to 16 bits and added to the base with saturation.
 //
-// Per pixel this is exactly what the whole-plane steps compute: each response
+// Per pixel this is exactly what the whole-plane primitives compute step by
+// step (the tests' reference, tests/support/stepwise_sharpen.h): each response
 // is the double sum of its taps, rounded once to single; then, in single
 // precision and in this order, gain = |e| + |o|, gain - threshold, gain x
 // scale, the lower clamp (NaN with its sign bit set included), the upper clamp
