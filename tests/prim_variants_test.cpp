@@ -461,6 +461,27 @@ TEST(PrimPairedSums16, OnlySymmetricWeightsWithExactSumsArePaired) {
     EXPECT_TRUE(primPairedSumsExact16(halves, 1));
 }
 
+TEST(PrimExactSumLimit, SmallestLastPlaceOverLargestKernelSum) {
+    const float one[] = {1.0f};
+    const float halves[] = {0.5f, 0.5f};
+    // 2^30 / 1 and 2^29 / 1, less the margin on the sum of |w|.
+    EXPECT_EQ(primExactSumLimit(one, 1), 1073741822.0);
+    EXPECT_EQ(primExactSumLimit(halves, 2), 536870911.0);
+    // Two kernels: the smallest weight (2^-20, last place 2^-43) sits in the
+    // first, the largest sum of |w| (12) in the second. The bound takes both:
+    // 2^10 / 12, below what either kernel alone allows (about 2^10 and 2^32 / 12).
+    const float two[] = {0.5f, std::ldexp(1.0f, -20), 0.5f, 4.0f, 4.0f, -4.0f};
+    EXPECT_EQ(primExactSumLimit(two, 3, 2), 85.0);
+    EXPECT_EQ(primExactSumLimit(two, 3), 1023.0);
+    EXPECT_EQ(primExactSumLimit(two + 3, 3), 357913940.0);
+    const float zeros[] = {0.0f, -0.0f};
+    EXPECT_EQ(primExactSumLimit(zeros, 2), INFINITY);
+    const float withNaN[] = {1.0f, std::nanf("")};
+    const float withInf[] = {INFINITY, 1.0f};
+    EXPECT_EQ(primExactSumLimit(withNaN, 2), 0.0);
+    EXPECT_EQ(primExactSumLimit(withInf, 2), 0.0);
+}
+
 TEST(PrimVariantSelection, SelectionPrefersTheWidestVariantThatRunsAndGenericIsAlwaysThere) {
     const PrimVariant saved = primCurrentVariant();
     EXPECT_TRUE(primCpuRuns(PrimVariant::Generic));

@@ -1,10 +1,11 @@
-// The single-pass oriented sharpening against the step-by-step path through
-// the whole-plane primitives, bit for bit, in every variant this processor
-// runs: random, photographic, constant and extreme planes, odd and minimal
-// sizes, both kernel sets, with and without the split, and the gain settings
-// whose arithmetic has special cases (infinite scale, negative and NaN
-// thresholds and gains, maxGain below minGain). Then the row kernels alone on
-// inputs no 16-bit plane gives (NaN, infinities, fractions).
+// The single-pass oriented sharpening against the step-by-step reference
+// through the whole-plane primitives (support/stepwise_sharpen.h), bit for
+// bit, in every variant this processor runs: random, photographic, constant
+// and extreme planes, odd and minimal sizes, both kernel sets, with and
+// without the split, and the gain settings whose arithmetic has special cases
+// (infinite scale, negative and NaN thresholds and gains, maxGain below
+// minGain). Then the row kernels alone on inputs no 16-bit plane gives (NaN,
+// infinities, fractions).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "sharpen/sharpen.h"
 #include "frame/prim_table.h"
 #include "sharpen_test_util.h"
+#include "support/stepwise_sharpen.h"
 
 using namespace sharpentest;
 
@@ -53,10 +55,16 @@ struct Settings {
     int medianMode = 0;
 };
 
+// The library's single pass, or the step-by-step reference.
+enum class SharpenPath { Fused, Steps };
+
 int sharpen(ImgPlane16s1& p, const Settings& s, SharpenPath path) {
     const float sigma[2] = {s.sigma, s.sigma};
-    return sharpenOriented(p, sigma, s.medianMode, s.threshold, s.normFactor, s.maxGain, s.minGain, s.orientations,
-                           path);
+    if (path == SharpenPath::Steps) {
+        return stepwise::sharpenOriented(p, sigma, s.medianMode, s.threshold, s.normFactor, s.maxGain, s.minGain,
+                                         s.orientations);
+    }
+    return sharpenOriented(p, sigma, s.medianMode, s.threshold, s.normFactor, s.maxGain, s.minGain, s.orientations);
 }
 
 // Samples of the bundled photograph's green channel, times the scale.

@@ -390,31 +390,50 @@ TEST(SharpenOriented, MedianModeFiltersThePlaneFirst) {
     }
 }
 
+struct AllocationCase {
+    const char* name;
+    Settings settings;
+    long allocations;  // aligned blocks of one call without the prefilter
+};
+
 TEST(SharpenOriented, EveryFailedAllocationLeavesThePlaneUnchanged) {
-    ImgPlane16s1 p, before;
-    testPlane(p, 30, 30, 10);
-    copyPlane16(p, before);
-    long allocations = 0;
-    {
-        ImgPlane16s1 probe;
-        copyPlane16(p, probe);
+    const AllocationCase cases[] = {
+        // detail, base, the single pass's row ring, the blur's plane
+        {"split", kUsual, 4},
+        // the row ring alone: the plane itself is the filter input
+        {"no split", {0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 4}, 1},
+        {"no split, 9x9 set", {0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 8}, 1},
+    };
+    for (const AllocationCase& c : cases) {
+        ImgPlane16s1 p, before;
+        testPlane(p, 30, 30, 10);
+        copyPlane16(p, before);
+        long allocations = 0;
+        {
+            ImgPlane16s1 probe;
+            copyPlane16(p, probe);
+            allocfault::Guard guard;
+            run(probe, c.settings);
+            allocations = allocfault::alignedCalls();
+        }
+        EXPECT_EQ(allocations, c.allocations) << c.name;
+        for (int n = 0; n < allocations; ++n) {
+            allocfault::Guard guard;
+            allocfault::failAlignedAt(n);
+            EXPECT_THROW(run(p, c.settings), MemoryException) << c.name << " " << n;
+            EXPECT_TRUE(samePlane16(p, before)) << c.name << " " << n;
+        }
+        for (int n = 0; n < allocations + 1; ++n) {  // with the prefilter's plane as well
+            ImgPlane16s1 q;
+            copyPlane16(before, q);
+            allocfault::Guard guard;
+            allocfault::failAlignedAt(n);
+            EXPECT_THROW(run(q, c.settings, 2), MemoryException) << c.name << " " << n;
+        }
+        // Past the last allocation the call runs through.
         allocfault::Guard guard;
-        run(probe, kUsual);
-        allocations = allocfault::alignedCalls();
-    }
-    EXPECT_EQ(allocations, 9);  // seven work planes, the single pass's row ring and the blur's plane
-    for (int n = 0; n < allocations; ++n) {
-        allocfault::Guard guard;
-        allocfault::failAlignedAt(n);
-        EXPECT_THROW(run(p, kUsual), MemoryException) << n;
-        EXPECT_TRUE(samePlane16(p, before)) << n;
-    }
-    for (int n = 0; n < allocations + 1; ++n) {  // with the prefilter's plane as well
-        ImgPlane16s1 q;
-        copyPlane16(before, q);
-        allocfault::Guard guard;
-        allocfault::failAlignedAt(n);
-        EXPECT_THROW(run(q, kUsual, 2), MemoryException) << n;
+        allocfault::failAlignedAt(static_cast<int>(allocations) + 1);
+        EXPECT_EQ(run(p, c.settings, 2), 1) << c.name;
     }
 }
 

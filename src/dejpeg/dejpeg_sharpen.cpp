@@ -56,6 +56,10 @@ int deJpegSharpenCore(int is16, void* image, int pixelStep, int rowStride, int w
     if (count == 0) return 0;
     stream.release();
     if (sharpenGateOpen(noiseLevel, maxGain)) {
+        // The trials are over: only the sums live on, so the decoded rows and
+        // the padded copy (newest first) make room for the stage's planes.
+        planes.batch.reset();
+        planes.padded.reset();
         // The sums become the rounded average in place: the integer plane
         // the stage sharpens channel by channel.
         roundAverage(planes.sums, count, is16 != 0);

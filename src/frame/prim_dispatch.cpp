@@ -5,6 +5,9 @@
 // at load, by primSelectVariant.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 
 #include "frame/prim_arith.h"
 #include "frame/prim_table.h"
@@ -132,29 +135,37 @@ int arith16sRows(void (*op)(const int16_t*, const int16_t*, int16_t*, int), cons
 
 }  // namespace
 
-// ---- 16-bit filter sums ----------------------------------------------------------------
+// ---- exact double sums -----------------------------------------------------------------
 
-// Every product of a weight and a whole number is a multiple of the smallest
-// weight's last place u (a single with frexp exponent e has its last place at
-// 2^(e - 24)), and every partial sum is at most the sum of |w| times 32768; when
-// that stays below 2^53 u each sum is a multiple of u that a double holds
-// exactly, whatever the order of the terms. (The blur's kernels are far inside:
-// their sums need fewer than 48 bits.)
-bool primPairedSumsExact16(const float* w, int taps) {
-    double sumAbs = 0.0;
+double primExactSumLimit(const float* w, int taps, int kernels) {
+    double largestSum = 0.0;  // of |w| over one kernel
     int smallestExp = INT32_MAX;
-    for (int i = 0; i < taps; ++i) {
-        if (w[i] != w[taps - 1 - i] || !std::isfinite(w[i])) return false;
-        sumAbs += std::fabs(static_cast<double>(w[i]));
-        if (w[i] != 0.0f) {
-            int e = 0;
-            std::frexp(w[i], &e);
-            smallestExp = std::min(smallestExp, e);
+    for (int k = 0; k < kernels; ++k) {
+        double sum = 0.0;
+        for (int t = 0; t < taps; ++t) {
+            const float v = w[static_cast<std::ptrdiff_t>(k) * taps + t];
+            if (!std::isfinite(v)) return 0.0;
+            sum += std::fabs(static_cast<double>(v));
+            if (v != 0.0f) {
+                int e = 0;
+                std::frexp(v, &e);
+                smallestExp = std::min(smallestExp, e);
+            }
         }
+        largestSum = std::max(largestSum, sum);
     }
-    if (smallestExp == INT32_MAX) return true;  // all weights 0
-    // The margin covers the rounding of sumAbs itself many times over.
-    return sumAbs * 32768.0 * (1.0 + 1e-9) < std::ldexp(1.0, 53 + smallestExp - 24);
+    if (smallestExp == INT32_MAX) return std::numeric_limits<double>::infinity();  // all weights 0
+    const double unit = std::ldexp(1.0, smallestExp - 24);
+    return std::floor(std::ldexp(unit, 53) / (largestSum * (1.0 + 1e-9)));
+}
+
+// 16-bit samples reach the magnitude 32768. (The blur's kernels are far
+// inside: their sums need fewer than 48 bits.)
+bool primPairedSumsExact16(const float* w, int taps) {
+    for (int i = 0; i < taps; ++i) {
+        if (w[i] != w[taps - 1 - i]) return false;
+    }
+    return primExactSumLimit(w, taps) >= 32768.0;
 }
 
 // ---- variant selection ------------------------------------------------------------

@@ -6,7 +6,7 @@
 // prim_arith.h.
 #pragma once
 
-#include <immintrin.h>
+#include "frame/prim_intrin.h"
 
 namespace {
 

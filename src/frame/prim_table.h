@@ -88,9 +88,22 @@ bool primCpuRuns(PrimVariant variant);
 // The variant's table, or null when this processor cannot run it.
 const PrimTable* primVariantTable(PrimVariant variant);
 
+// The largest magnitude m such that, for whole-number inputs of magnitude at
+// most m, every partial sum of their products with one kernel's weights is
+// exact in double, in any order of the terms. w holds `kernels` kernels of
+// `taps` weights one after another; the bound holds for each of them. Every
+// product is a multiple of the smallest weight's last place u (a single with
+// frexp exponent e has its last place at 2^(e - 24)), every partial sum is at
+// most m times the largest sum of |w| of a kernel, and multiples of u below
+// 2^53 u are exact in double; the sum of |w| is enlarged by a margin far above
+// its own rounding error. +infinity when every weight is 0; 0 when a weight is
+// not finite.
+double primExactSumLimit(const float* w, int taps, int kernels = 1);
+
 // Whether 16-bit filter weights are symmetric (w[i] == w[taps - 1 - i]) and
 // every partial sum of their products with 16-bit samples is exact in double,
-// in any order: the condition for the filter16s kernels' pairing.
+// in any order (primExactSumLimit reaches 32768): the condition for the
+// filter16s kernels' pairing.
 bool primPairedSumsExact16(const float* w, int taps);
 
 // Test and benchmark seam: routes the dispatch through the given variant.

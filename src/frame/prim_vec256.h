@@ -8,7 +8,7 @@
 // exact double product with one fused multiply-add.
 #pragma once
 
-#include <immintrin.h>
+#include "frame/prim_intrin.h"
 
 #include "frame/prim_arith.h"
 #include "frame/prim_lanes.h"

@@ -4,7 +4,8 @@
 // inner pixels of the plane, each the sum over the pairs of gain x even
 // response, rounded to 16 bits and added to the base with saturation.
 //
-// Per pixel this is exactly what the whole-plane steps compute: each response
+// Per pixel this is exactly what the whole-plane primitives compute step by
+// step (the tests' reference, tests/support/stepwise_sharpen.h): each response
 // is the double sum of its taps, rounded once to single; then, in single
 // precision and in this order, gain = |e| + |o|, gain - threshold, gain x
 // scale, the lower clamp (NaN with its sign bit set included), the upper clamp
@@ -37,9 +38,8 @@ struct OrientTaps {
     // point-antisymmetric, value for value.
     bool mirrored;
     // Every partial sum of every response is exact in double when no input
-    // sample's magnitude exceeds this: the products are multiples of the
-    // smallest kernel value's unit in the last place (samples are whole
-    // numbers), and the sums stay below 2^53 of those units.
+    // sample's magnitude exceeds this (primExactSumLimit over the set's
+    // kernels; the samples are whole numbers).
     double exactUpTo;
 
     explicit OrientTaps(const OrientKernelSet& set);

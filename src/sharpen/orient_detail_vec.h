@@ -23,7 +23,7 @@
 // F, the same number of single lanes; and the operations used below.
 #pragma once
 
-#include <immintrin.h>
+#include "frame/prim_intrin.h"
 
 #include "sharpen/orient_detail.h"
 #include "sharpen/orient_pixel.h"

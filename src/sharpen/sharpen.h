@@ -15,16 +15,15 @@
 //   minGain, maxGain), s = 1 / (noiseThreshold * normFactor), the upper clamp
 //   last.
 // orientations: 4 (7x7 kernels) or 8 (9x9 kernels).
-// path: Fused (the default) computes each inner row's responses, gains and
-//   output in one pass with the kernel of the selected primitive variant;
-//   Steps runs every step as a whole-plane primitive. Both give the same bits;
-//   Steps is the reference the single pass is checked against.
+// The inner region is computed row by row in one pass, with the row kernel of
+// the selected primitive variant (orient_detail.h). Work memory: with the
+// split, two 16-bit planes of the plane's size (detail and base) and the
+// blur's 16-bit work plane; always a ring of one row of w doubles per kernel
+// row; with a median mode, the prefilter's 16-bit copy.
 // Returns 1 when processed; 0 with the plane unchanged and nothing allocated
 // when a side is 16 or less, when noiseThreshold < 1e-20f and normFactor < 0.5,
 // when blurSigma is null or when orientations is neither 4 nor 8. Raises
 // MemoryException when a work plane cannot be allocated; the planes already
 // made are released, and with medianMode 0 the plane is unchanged.
-enum class SharpenPath { Fused, Steps };
 int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode, float noiseThreshold,
-                    float normFactor, float maxGain, float minGain, int orientations,
-                    SharpenPath path = SharpenPath::Fused);
+                    float normFactor, float maxGain, float minGain, int orientations);
