@@ -61,11 +61,9 @@ bool JpegTrip::startDecoding(uint8_t* buffer, int capacity, int colourFlag, uint
     ijlFree(&props_);
     if (ijlInit(&props_) != kIjlOk) return false;
     setBuffer(&props_, buffer, capacity);
-    if (ijlRead(&props_, kIjlReadBufferParams) != kIjlOk) {
-        ijlFree(&props_);
-        return false;
-    }
-    props_.jpegColour = codingFor(colourFlag);  // whatever the parameter read concluded
+    // The decoding's start reads the stream's header itself; the coding is
+    // the one the stream was written with, whatever its markers say.
+    props_.jpegColour = codingFor(colourFlag);
     setImage(&props_, rows, rowStep, width, height);
     props_.rowBatch = batchRows;
     if (ijlRead(&props_, kIjlDecodeStart) != kIjlOk) {

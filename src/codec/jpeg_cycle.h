@@ -37,7 +37,7 @@ public:
     // stream does not fit in capacity bytes).
     int encode(const uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
                int colourFlag, int selector, int quality);
-    // Reads the stream's parameters and starts its decoding into batches of
+    // Reads the stream's header and starts its decoding into batches of
     // batchRows rows at `rows` (rowStep bytes apart): canvas row y lands in
     // batch row y % batchRows. False on failure (no row decoded).
     bool startDecoding(uint8_t* buffer, int capacity, int colourFlag, uint8_t* rows, int rowStep, int width,
