@@ -1,4 +1,4 @@
-// JPEG encode-decode cycle over the JPEG kit (see jpeg_cycle.h).
+// JPEG encode-decode cycle in steps over the JPEG kit (see jpeg_cycle.h).
 #include "codec/jpeg_cycle.h"
 
 namespace {
@@ -79,13 +79,4 @@ bool JpegTrip::decodeRows() {
     ijlFree(&props_);
     props_.decodedRows = decoded;
     return false;
-}
-
-int jpegRoundTrip(uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
-                  int colourFlag, int selector, int quality) {
-    JpegTrip trip;
-    if (trip.encode(canvas, rowStep, width, height, buffer, capacity, colourFlag, selector, quality) < 0) return 0;
-    // The whole canvas is one batch: every row is decoded in place.
-    if (!trip.startDecoding(buffer, capacity, colourFlag, canvas, rowStep, width, height, 0)) return 0;
-    return trip.decodeRows() ? 1 : 0;
 }
