@@ -10,6 +10,7 @@
 #include "dejpeg/shifted_average.h"
 #include "frame/planes.h"
 #include "frame/primitives.h"
+#include "support/c3_primitives.h"
 #include "support/codec_round_trips.h"
 
 namespace stepwise {
