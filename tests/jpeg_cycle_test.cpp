@@ -552,7 +552,8 @@ TEST(JpegTrip, EncodeResults) {
 }
 
 // A decoding left unfinished is released with the trip, or when the trip
-// starts over; the kit refuses rows without a started decoding.
+// starts over; the kit refuses rows without a started decoding and reads only
+// stepwise.
 TEST(JpegTrip, UnfinishedDecodingsAreReleased) {
     const int w = 40, h = 40;
     Canvas canvas(w, h);
@@ -579,6 +580,7 @@ TEST(JpegTrip, UnfinishedDecodingsAreReleased) {
     props.imageHeight = h;
     props.rowBatch = 16;
     EXPECT_EQ(ijlRead(&props, kIjlDecodeNextRows), kIjlInvalidArgument);
+    EXPECT_EQ(ijlRead(&props, kIjlEncodeToBuffer), kIjlUnsupported);  // the kit reads only stepwise
     props.rowBatch = -1;
     EXPECT_EQ(ijlRead(&props, kIjlDecodeStart), kIjlInvalidArgument);
     props.rowBatch = 16;
