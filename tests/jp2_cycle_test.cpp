@@ -12,6 +12,7 @@
 #include "codec/image_kit.h"
 #include "codec/jp2_cycle.h"
 #include "support/alloc_fault.h"
+#include "support/codec_round_trips.h"
 
 using codectest::Canvas;
 using codectest::Rgb;

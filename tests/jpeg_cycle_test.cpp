@@ -11,6 +11,7 @@
 #include "codec/jpeg_cycle.h"
 #include "codec/jpeg_kit.h"
 #include "support/case_name.h"
+#include "support/codec_round_trips.h"
 
 using codectest::Canvas;
 using codectest::Rgb;
@@ -228,12 +229,12 @@ TEST_P(JpegCycleFrame, ComponentsTablesAndSampling) {
     ASSERT_NE(sos, nullptr);
     EXPECT_EQ(sos->body, (std::vector<uint8_t>{3, 0, 0x00, 1, 0x11, 2, 0x11, 0, 63, 0}));
 
-    // The kit's parameter read reports what the stream carries.
+    // A parameter read reports what the stream carries.
     IjlProperties props;
     ASSERT_EQ(ijlInit(&props), kIjlOk);
     props.jpegBuffer = r.buffer.data();
     props.jpegBufferSize = static_cast<int>(r.buffer.size());
-    EXPECT_EQ(ijlRead(&props, kIjlReadBufferParams), kIjlOk);
+    EXPECT_EQ(ijlReadParams(&props), kIjlOk);
     EXPECT_EQ(props.jpegWidth, w);
     EXPECT_EQ(props.jpegHeight, h);
     EXPECT_EQ(props.jpegChannels, 3);
@@ -382,11 +383,11 @@ TEST(JpegKit, BrokenStreamsFail) {
         ASSERT_EQ(ijlInit(&props), kIjlOk);
         props.jpegBuffer = c.buffer;
         props.jpegBufferSize = c.size;
-        EXPECT_EQ(ijlRead(&props, kIjlReadBufferParams), kIjlCodecError);
+        EXPECT_EQ(ijlReadParams(&props), kIjlCodecError);
         props.imagePixels = target.data();
         props.imageWidth = 16;
         props.imageHeight = 16;
-        EXPECT_EQ(ijlRead(&props, kIjlDecodeFromBuffer), kIjlCodecError);
+        EXPECT_EQ(ijlDecodeWhole(&props), kIjlCodecError);
         ijlFree(&props);
     }
     EXPECT_EQ(target.bytes, before);
@@ -551,7 +552,8 @@ TEST(JpegTrip, EncodeResults) {
 }
 
 // A decoding left unfinished is released with the trip, or when the trip
-// starts over; the kit refuses rows without a started decoding.
+// starts over; the kit refuses rows without a started decoding and reads only
+// stepwise.
 TEST(JpegTrip, UnfinishedDecodingsAreReleased) {
     const int w = 40, h = 40;
     Canvas canvas(w, h);
@@ -578,6 +580,7 @@ TEST(JpegTrip, UnfinishedDecodingsAreReleased) {
     props.imageHeight = h;
     props.rowBatch = 16;
     EXPECT_EQ(ijlRead(&props, kIjlDecodeNextRows), kIjlInvalidArgument);
+    EXPECT_EQ(ijlRead(&props, kIjlEncodeToBuffer), kIjlUnsupported);  // the kit reads only stepwise
     props.rowBatch = -1;
     EXPECT_EQ(ijlRead(&props, kIjlDecodeStart), kIjlInvalidArgument);
     props.rowBatch = 16;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/prim_table.h"
+#include "support/c3_primitives.h"
 #include "support/prim_grid.h"
 
 // The variant's name, for messages and case names (found by GoogleTest's
@@ -61,7 +62,6 @@ float specialFloat(std::mt19937& rng) {
 struct Planes {
     PrimGrid<float> f1{kElems, kRows, 1, kMargin, 3}, f2{kElems, kRows, 1, kMargin, 3}, f3{kElems, kRows, 1, kMargin, 3};
     PrimGrid<int16_t> s1{kElems, kRows, 1, kMargin, 3}, s2{kElems, kRows, 1, kMargin, 3};
-    PrimGrid<uint8_t> u1{kElems, kRows, 1, kMargin, 3};
 
     explicit Planes(unsigned seed) {
         std::mt19937 rng(seed);
@@ -69,11 +69,10 @@ struct Planes {
             for (float& v : g->elems()) v = specialFloat(rng);
         for (auto* g : {&s1, &s2})
             for (int16_t& v : g->elems()) v = static_cast<int16_t>(rng());
-        for (uint8_t& v : u1.elems()) v = static_cast<uint8_t>(rng());
     }
     bool sameBits(const Planes& o) const {
         return f1.sameBits(o.f1) && f2.sameBits(o.f2) && f3.sameBits(o.f3) && s1.sameBits(o.s1) &&
-               s2.sameBits(o.s2) && u1.sameBits(o.u1);
+               s2.sameBits(o.s2);
     }
 };
 
@@ -117,15 +116,6 @@ std::vector<VariantCase> tableCases() {
     static const std::vector<int32_t> skew = {7, -3, 1, 11, 2};
     return {
         {"Set", 1, [](Planes& p, RoiSize r, int x, int y, float c) { ippiSet_32f_C1R(c, p.f1.at(x, y), p.f1.step(), r); }},
-        {"SetC3", 3,
-         [](Planes& p, RoiSize r, int x, int y, float c) {
-             const float v[3] = {c, -c, 1.5f};
-             ippiSet_32f_C3R(v, p.f1.at(x, y), p.f1.step(), r);
-         }},
-        {"Convert8u32fC3", 3,
-         [](Planes& p, RoiSize r, int x, int y, float) {
-             ippiConvert_8u32f_C3R(p.u1.at(x, y), p.u1.step(), p.f1.at(x + 1, y), p.f1.step(), r);
-         }},
         {"Convert16s32f", 1,
          [](Planes& p, RoiSize r, int x, int y, float) {
              ippiConvert_16s32f_C1R(p.s1.at(x, y), p.s1.step(), p.f1.at(x, y), p.f1.step(), r);
@@ -193,11 +183,6 @@ std::vector<VariantCase> tableCases() {
         {"MulCR", 1,
          [](Planes& p, RoiSize r, int x, int y, float c) {
              ippiMulC_32f_C1R(p.f1.at(x, y), p.f1.step(), c, p.f2.at(x, y), p.f2.step(), r);
-         }},
-        {"MulC3", 3,
-         [](Planes& p, RoiSize r, int x, int y, float c) {
-             const float v[3] = {c, bitsFloat(0xFFC00003u), 0.7f};
-             ippiMulC_32f_C3IR(v, p.f1.at(x, y), p.f1.step(), r);
          }},
         {"AddProduct", 1,
          [](Planes& p, RoiSize r, int x, int y, float) {

@@ -22,22 +22,6 @@ void deliverRows(const CxImage& decoded, int width, int height, const RowSink& s
     }
 }
 
-// The in-place cycle's sink: each row's decoded pixels over the canvas row;
-// the canvas bytes after them keep what they held.
-struct CanvasTarget {
-    uint8_t* canvas;
-    int rowStep;
-};
-
-bool copyIntoCanvas(void* context, int first, int count, const uint8_t* rows, int rowStep, int pixels) {
-    const CanvasTarget* t = static_cast<const CanvasTarget*>(context);
-    for (int k = 0; k < count; ++k) {
-        std::memcpy(t->canvas + static_cast<std::ptrdiff_t>(t->rowStep) * (first + k),
-                    rows + static_cast<std::ptrdiff_t>(rowStep) * k, 3 * static_cast<std::size_t>(pixels));
-    }
-    return true;
-}
-
 }  // namespace
 
 void jp2LoadCanvas(CxImage& container, const uint8_t* canvas, int rowStep, int width, int height) {
@@ -74,9 +58,4 @@ int jp2RoundTripRows(const uint8_t* canvas, int rowStep, int width, int height, 
     decoded.Decode(file.GetBuffer(), hasFile ? static_cast<int32_t>(file.Size()) : -1, kCxFormatJp2);
     deliverRows(decoded, width, height, sink);
     return 1;
-}
-
-int jp2RoundTrip(uint8_t* canvas, int rowStep, int width, int height, int quality) {
-    CanvasTarget target{canvas, rowStep};
-    return jp2RoundTripRows(canvas, rowStep, width, height, quality, RowSink{copyIntoCanvas, &target});
 }

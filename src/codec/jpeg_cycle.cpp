@@ -1,4 +1,4 @@
-// JPEG encode-decode cycle over the JPEG kit (see jpeg_cycle.h).
+// JPEG encode-decode cycle in steps over the JPEG kit (see jpeg_cycle.h).
 #include "codec/jpeg_cycle.h"
 
 namespace {
@@ -61,11 +61,9 @@ bool JpegTrip::startDecoding(uint8_t* buffer, int capacity, int colourFlag, uint
     ijlFree(&props_);
     if (ijlInit(&props_) != kIjlOk) return false;
     setBuffer(&props_, buffer, capacity);
-    if (ijlRead(&props_, kIjlReadBufferParams) != kIjlOk) {
-        ijlFree(&props_);
-        return false;
-    }
-    props_.jpegColour = codingFor(colourFlag);  // whatever the parameter read concluded
+    // The decoding's start reads the stream's header itself; the coding is
+    // the one the stream was written with, whatever its markers say.
+    props_.jpegColour = codingFor(colourFlag);
     setImage(&props_, rows, rowStep, width, height);
     props_.rowBatch = batchRows;
     if (ijlRead(&props_, kIjlDecodeStart) != kIjlOk) {
@@ -81,13 +79,4 @@ bool JpegTrip::decodeRows() {
     ijlFree(&props_);
     props_.decodedRows = decoded;
     return false;
-}
-
-int jpegRoundTrip(uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
-                  int colourFlag, int selector, int quality) {
-    JpegTrip trip;
-    if (trip.encode(canvas, rowStep, width, height, buffer, capacity, colourFlag, selector, quality) < 0) return 0;
-    // The whole canvas is one batch: every row is decoded in place.
-    if (!trip.startDecoding(buffer, capacity, colourFlag, canvas, rowStep, width, height, 0)) return 0;
-    return trip.decodeRows() ? 1 : 0;
 }

@@ -1,30 +1,23 @@
-// JPEG encode-decode cycle: compresses an interleaved 8-bit RGB canvas to a
-// baseline JPEG stream in the caller's buffer and decodes it back into the
-// same canvas.
+// JPEG encode-decode cycle in steps: compresses an interleaved 8-bit RGB
+// canvas to a baseline JPEG stream in the caller's buffer, then decodes the
+// stream back a batch of rows at a time, so that the decodings of several
+// cycles can run side by side: encode, then startDecoding, then decodeRows
+// until it has reached the rows wanted.
 //
 // In:  canvas (row 0 at the top, R, G, B samples, rows rowStep bytes apart),
 //      its size, the compressed-data buffer and its capacity, the colour flag
 //      (nonzero: YCbCr coding; 0: RGB coded unchanged), the subsampling
 //      selector (0: none; 1: first component 2:1 horizontally; any other:
 //      2:1 both ways) and the quality (0 fails; 100 and above: all entries 1).
-// Out: 1 with the canvas holding the decoded image; 0 when a codec step
-//      failed (the canvas is then unchanged, except after a failure in the
-//      middle of the decoding). The JPEG block grid is anchored at the
-//      canvas's top-left pixel; only the first 3 x width bytes of each row
-//      are read or written.
+// Out: the stream in the buffer and its decoded rows where the caller wants
+//      them. The JPEG block grid is anchored at the canvas's top-left pixel;
+//      only the first 3 x width bytes of each row are read or written.
 #pragma once
 
 #include <cstdint>
 
 #include "codec/jpeg_kit.h"
 
-int jpegRoundTrip(uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
-                  int colourFlag, int selector, int quality);
-
-// The same cycle in steps, so that the decodings of several cycles can run
-// side by side a batch of rows at a time: encode, then startDecoding, then
-// decodeRows until it has reached the rows wanted. The stream and the
-// decoded rows are those of jpegRoundTrip; only where the rows go differs.
 class JpegTrip {
 public:
     JpegTrip();
@@ -37,9 +30,10 @@ public:
     // stream does not fit in capacity bytes).
     int encode(const uint8_t* canvas, int rowStep, int width, int height, uint8_t* buffer, int capacity,
                int colourFlag, int selector, int quality);
-    // Reads the stream's parameters and starts its decoding into batches of
+    // Reads the stream's header and starts its decoding into batches of
     // batchRows rows at `rows` (rowStep bytes apart): canvas row y lands in
-    // batch row y % batchRows. False on failure (no row decoded).
+    // batch row y % batchRows (batchRows 0: one batch of the whole canvas,
+    // row y at row y). False on failure (no row decoded).
     bool startDecoding(uint8_t* buffer, int capacity, int colourFlag, uint8_t* rows, int rowStep, int width,
                        int height, int batchRows);
     // Decodes up to the end of the next batch. False on failure; the rows

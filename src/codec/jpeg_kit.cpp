@@ -1,5 +1,5 @@
 // JPEG kit operations on libjpeg-turbo: record set-up and release, encoding
-// into a fixed buffer, parameter read and decoding from it.
+// into a fixed buffer and stepwise decoding from it.
 //
 // Encoding: Annex K quantisation tables (K.1 luminance as table 0, K.2
 // chrominance as table 1) scaled by the quality; Annex K Huffman tables;
@@ -174,38 +174,8 @@ int encodeToBuffer(IjlProperties* p) {
     return kIjlOk;
 }
 
-int colourCode(J_COLOR_SPACE space) {
-    switch (space) {
-        case JCS_RGB: return kIjlColourRgb;
-        case JCS_YCbCr: return kIjlColourYcbcr;
-        case JCS_GRAYSCALE: return kIjlColourGrey;
-        default: return kIjlColourOther;
-    }
-}
-
-int subsamplingCode(j_decompress_ptr d) {
-    if (d->num_components != kComponents) return kIjlSubOther;
-    for (int ci = 1; ci < kComponents; ++ci) {
-        if (d->comp_info[ci].h_samp_factor != 1 || d->comp_info[ci].v_samp_factor != 1) return kIjlSubOther;
-    }
-    const int h = d->comp_info[0].h_samp_factor;
-    const int v = d->comp_info[0].v_samp_factor;
-    if (h == 1 && v == 1) return kIjlSub111;
-    if (h == 2 && v == 2) return kIjlSub411;
-    if (h == 2 && v == 1) return kIjlSub422;
-    return kIjlSubOther;
-}
-
-void fillParams(IjlProperties* p, j_decompress_ptr d) {
-    p->jpegWidth = static_cast<int>(d->image_width);
-    p->jpegHeight = static_cast<int>(d->image_height);
-    p->jpegChannels = d->num_components;
-    p->jpegColour = colourCode(d->jpeg_color_space);
-    p->jpegSubsampling = subsamplingCode(d);
-}
-
-// Decoder settings for the whole-image read; false when the stream or the
-// record's colour coding cannot be decoded into the record's image.
+// Decoder settings; false when the stream or the record's colour coding
+// cannot be decoded into the record's image.
 bool setUpDecoder(j_decompress_ptr d, const IjlProperties* p) {
     if (d->num_components != kComponents) return false;
     if (p->jpegColour == kIjlColourYcbcr) {
@@ -224,24 +194,6 @@ bool setUpDecoder(j_decompress_ptr d, const IjlProperties* p) {
 bool outputMatchesImage(j_decompress_ptr d, const IjlProperties* p) {
     return d->output_components == kComponents && d->output_width == static_cast<JDIMENSION>(p->imageWidth) &&
            d->output_height == static_cast<JDIMENSION>(p->imageHeight);
-}
-
-// The parameter read: the header only, with a decoder of its own.
-int readParams(IjlProperties* p) {
-    if (int r = checkStream(p); r != kIjlOk) return r;
-    jpeg_decompress_struct d;
-    IjlErrorTrap trap;
-    d.err = ijlTrapInstall(&trap);
-    if (setjmp(trap.jump)) {
-        jpeg_destroy_decompress(&d);
-        return trap.failure;
-    }
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, p->jpegBuffer, static_cast<unsigned long>(p->jpegBufferSize));
-    jpeg_read_header(&d, TRUE);
-    fillParams(p, &d);
-    jpeg_destroy_decompress(&d);
-    return kIjlOk;
 }
 
 // Releases the decoder of a stepwise decoding, finished or not.
@@ -306,16 +258,6 @@ int decodeNextRows(IjlProperties* p) {
     return kIjlOk;
 }
 
-// kIjlDecodeFromBuffer: the whole image at once, straight into its rows.
-int decodeWhole(IjlProperties* p) {
-    const int batch = p->rowBatch;
-    p->rowBatch = 0;
-    int r = startDecoding(p);
-    if (r == kIjlOk) r = decodeNextRows(p);
-    p->rowBatch = batch;
-    return r;
-}
-
 }  // namespace
 
 int ijlInit(IjlProperties* props) {
@@ -353,8 +295,6 @@ int ijlWrite(IjlProperties* props, int ioType) {
 int ijlRead(IjlProperties* props, int ioType) {
     if (props == nullptr) return kIjlInvalidArgument;
     switch (ioType) {
-        case kIjlReadBufferParams: return readParams(props);
-        case kIjlDecodeFromBuffer: return decodeWhole(props);
         case kIjlDecodeStart: return startDecoding(props);
         case kIjlDecodeNextRows: return decodeNextRows(props);
         default: return kIjlUnsupported;

@@ -4,12 +4,12 @@
 // In:  a properties record describing an interleaved RGB image in memory and a
 //      caller-owned compressed-data buffer of fixed capacity.
 // Out: ijlWrite encodes the whole image into the buffer as a baseline JPEG
-//      stream; ijlRead parses the stream's parameters or decodes the whole
-//      image back into the image pixels, at once or in steps of a few rows
-//      (so that several decodings can run side by side, each handing over a
-//      batch of rows at a time). Every operation returns kIjlOk (0) on
-//      success and a negative code on failure; nothing is printed, nothing
-//      exits the process, and the buffer is never grown or reallocated.
+//      stream; ijlRead decodes it back into the image pixels in steps of a
+//      few rows (so that several decodings can run side by side, each
+//      handing over a batch of rows at a time). Every operation returns
+//      kIjlOk (0) on success and a negative code on failure; nothing is
+//      printed, nothing exits the process, and the buffer is never grown or
+//      reallocated.
 //
 // The layer covers what the JPEG encode-decode cycle needs: memory streams
 // only, three-channel RGB images, YCbCr or RGB coding, three subsampling modes.
@@ -20,21 +20,16 @@
 // Colour codes of the image and of the stream.
 constexpr int kIjlColourRgb = 1;
 constexpr int kIjlColourYcbcr = 3;
-constexpr int kIjlColourGrey = 4;
-constexpr int kIjlColourOther = 0;  // a stream colour space the layer does not name
 
 // Stream subsampling codes: the first component's sampling against the
 // other two (which are always 1x1).
 constexpr int kIjlSub111 = 0;    // every component 1x1
 constexpr int kIjlSub411 = 1;    // first component 2x2
 constexpr int kIjlSub422 = 2;    // first component 2x1
-constexpr int kIjlSubOther = -1;  // any other layout found by a parameter read
 
 // I/O types.
 constexpr int kIjlEncodeToBuffer = 9;     // encode the whole image into the buffer
-constexpr int kIjlReadBufferParams = 1;   // parse the stream's parameters, no decoding
-constexpr int kIjlDecodeFromBuffer = 3;   // decode the whole image into the pixels
-// The layer's own stepwise decoding: a start, then one call per batch of rows.
+// Stepwise decoding: a start, then one call per batch of rows.
 constexpr int kIjlDecodeStart = 101;      // parse the stream and prepare the decoder, no rows yet
 constexpr int kIjlDecodeNextRows = 102;   // decode the next batch of rows into the pixels
 
@@ -63,11 +58,11 @@ struct IjlProperties {
     const char* jpegFileName;  // must be null: streams live in memory
     uint8_t* jpegBuffer;
     int jpegBufferSize;  // capacity; after a successful encoding, the stream's length
-    int jpegWidth;
+    int jpegWidth;        // encoding: the image's width, height and 3
     int jpegHeight;
     int jpegChannels;
-    int jpegColour;       // kIjlColourYcbcr or kIjlColourRgb
-    int jpegSubsampling;  // kIjlSub111, kIjlSub411 or kIjlSub422
+    int jpegColour;       // kIjlColourYcbcr or kIjlColourRgb, also when decoding
+    int jpegSubsampling;  // encoding: kIjlSub111, kIjlSub411 or kIjlSub422
     int quality;          // quantisation scaling; 0 makes the encoding fail
 
     // Stepwise decoding: rowBatch rows at the image pixels take the decoded
@@ -89,6 +84,5 @@ int ijlInit(IjlProperties* props);
 int ijlFree(IjlProperties* props);
 // kIjlEncodeToBuffer: encodes the image pixels into the buffer.
 int ijlWrite(IjlProperties* props, int ioType);
-// kIjlReadBufferParams, kIjlDecodeFromBuffer (the whole image in one call),
 // kIjlDecodeStart or kIjlDecodeNextRows.
 int ijlRead(IjlProperties* props, int ioType);

@@ -64,8 +64,10 @@ struct JpegGroup {
 
 // Decodes the group's trials batch by batch and adds them to the sums: for
 // each canvas row of the window, the decoded row of every trial that reached
-// it, the placed row of every trial that failed before it. Rows below the
-// window are not decoded.
+// it, the placed row of every trial that failed before it. Decoding stops
+// with the batch that holds the window's last row: a batch ends at a multiple
+// of 16 canvas rows or at the canvas's last row, so up to 15 rows below the
+// window are decoded (and not added); the rows below that batch are not.
 void runGroup(JpegGroup& g) {
     if (g.count == 0) return;
     AveragingPlanes& p = g.p;

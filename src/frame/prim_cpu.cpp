@@ -2,8 +2,10 @@
 // CPUID feature bits and the operating system's XCR0 register. Out: for each
 // variant, whether both the processor has its instructions and the operating
 // system saves the registers they use (YMM state for AVX2 and FMA; opmask and
-// the full ZMM state as well for AVX-512). Written for 32-bit and 64-bit x86;
-// elsewhere only the generic variant runs.
+// the full ZMM state as well for AVX-512). The library builds for 32-bit and
+// 64-bit x86 only: CMakeLists.txt compiles the vector files with x86 flags
+// whatever the processor, and the dispatch and the tests refer to their
+// tables. The guards below keep only this file itself free of x86 code.
 #include "frame/prim_table.h"
 
 #if defined(__i386__) || defined(__x86_64__)

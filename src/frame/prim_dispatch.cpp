@@ -26,13 +26,13 @@ int checkThree(const void* a, int aStep, const void* b, int bStep, const void* c
     return s != kPrimOk ? s : primCheckRegion(c, cStep, roi);
 }
 
-// d = a op b, row by row; n elements per row.
+// d = a op b, row by row.
 int binaryRows(PrimTable::Binary op, const float* a, int aStep, const float* b, int bStep, float* d, int dStep,
-               RoiSize roi, int channels) {
+               RoiSize roi) {
     const int status = checkThree(a, aStep, b, bStep, d, dStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) {
-        op(primRow(a, aStep, y), primRow(b, bStep, y), primRow(d, dStep, y), roi.width * channels);
+        op(primRow(a, aStep, y), primRow(b, bStep, y), primRow(d, dStep, y), roi.width);
     }
     return kPrimOk;
 }
@@ -45,14 +45,12 @@ int constRows(PrimTable::WithConst op, const float* a, int aStep, float c, float
     return kPrimOk;
 }
 
-// One source row to one target row (conversions, absolute values, channel moves);
-// the kernel gets width x channels as its count.
+// One source row to one target row (conversions, absolute values, channel moves).
 template <typename S, typename D>
-int convertRows(void (*cvt)(const S*, D*, int), const S* src, int srcStep, D* dst, int dstStep, RoiSize roi,
-                int channels) {
+int convertRows(void (*cvt)(const S*, D*, int), const S* src, int srcStep, D* dst, int dstStep, RoiSize roi) {
     const int status = checkTwo(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
-    for (int y = 0; y < roi.height; ++y) cvt(primRow(src, srcStep, y), primRow(dst, dstStep, y), roi.width * channels);
+    for (int y = 0; y < roi.height; ++y) cvt(primRow(src, srcStep, y), primRow(dst, dstStep, y), roi.width);
     return kPrimOk;
 }
 
@@ -217,52 +215,32 @@ int ippiSet_32f_C1R(float value, float* dst, int dstStep, RoiSize roi) {
     return kPrimOk;
 }
 
-int ippiSet_32f_C3R(const float value[3], float* dst, int dstStep, RoiSize roi) {
-    const int status = primCheckRegion(dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    if (value == nullptr) return kPrimNullPtrErr;
-    for (int y = 0; y < roi.height; ++y) g_prim->set3(value, primRow(dst, dstStep, y), roi.width);
-    return kPrimOk;
-}
-
 // ---- conversions ------------------------------------------------------------------------
 
-int ippiConvert_8u32f_C3R(const uint8_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->cvt8u32f, src, srcStep, dst, dstStep, roi, 3);
-}
 int ippiConvert_16s32f_C1R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->cvt16s32f, src, srcStep, dst, dstStep, roi, 1);
-}
-int ippiConvert_16s32f_C3R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->cvt16s32f, src, srcStep, dst, dstStep, roi, 3);
+    return convertRows(g_prim->cvt16s32f, src, srcStep, dst, dstStep, roi);
 }
 int ippiConvert_32f16s_C1R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->cvt32f16s, src, srcStep, dst, dstStep, roi, 1);
-}
-int ippiConvert_32f16s_C3R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->cvt32f16s, src, srcStep, dst, dstStep, roi, 3);
+    return convertRows(g_prim->cvt32f16s, src, srcStep, dst, dstStep, roi);
 }
 
 // ---- element-wise arithmetic --------------------------------------------------------------
 
 int ippiAdd_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
-    return binaryRows(g_prim->add, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 1);
-}
-int ippiAdd_32f_C3IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
-    return binaryRows(g_prim->add, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 3);
+    return binaryRows(g_prim->add, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi);
 }
 int ippiMul_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
-    return binaryRows(g_prim->mul, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 1);
+    return binaryRows(g_prim->mul, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi);
 }
 int ippiSub_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
-    return binaryRows(g_prim->sub, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 1);
+    return binaryRows(g_prim->sub, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi);
 }
 int ippiSub_32f_C1R(const float* src1, int src1Step, const float* src2, int src2Step, float* dst, int dstStep,
                     RoiSize roi) {
-    return binaryRows(g_prim->sub, src2, src2Step, src1, src1Step, dst, dstStep, roi, 1);
+    return binaryRows(g_prim->sub, src2, src2Step, src1, src1Step, dst, dstStep, roi);
 }
 int ippiDiv_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
-    return binaryRows(g_prim->div, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi, 1);
+    return binaryRows(g_prim->div, srcDst, srcDstStep, src, srcStep, srcDst, srcDstStep, roi);
 }
 int ippiAddC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
     return constRows(g_prim->addC, srcDst, srcDstStep, value, srcDst, srcDstStep, roi);
@@ -276,29 +254,19 @@ int ippiMulC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
 int ippiMulC_32f_C1R(const float* src, int srcStep, float value, float* dst, int dstStep, RoiSize roi) {
     return constRows(g_prim->mulC, src, srcStep, value, dst, dstStep, roi);
 }
-int ippiMulC_32f_C3IR(const float value[3], float* srcDst, int srcDstStep, RoiSize roi) {
-    const int status = primCheckRegion(srcDst, srcDstStep, roi);
-    if (status != kPrimOk) return status;
-    if (value == nullptr) return kPrimNullPtrErr;
-    for (int y = 0; y < roi.height; ++y) {
-        float* row = primRow(srcDst, srcDstStep, y);
-        g_prim->mulC3(row, value, row, roi.width);
-    }
-    return kPrimOk;
-}
 int ippiAddProduct_32f_C1IR(const float* src1, int src1Step, const float* src2, int src2Step, float* srcDst,
                             int srcDstStep, RoiSize roi) {
-    return binaryRows(g_prim->addProduct, src1, src1Step, src2, src2Step, srcDst, srcDstStep, roi, 1);
+    return binaryRows(g_prim->addProduct, src1, src1Step, src2, src2Step, srcDst, srcDstStep, roi);
 }
 int ippiAbs_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->abs, src, srcStep, dst, dstStep, roi, 1);
+    return convertRows(g_prim->abs, src, srcStep, dst, dstStep, roi);
 }
 int ippiAbs_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi) {
-    return convertRows(g_prim->abs, srcDst, srcDstStep, srcDst, srcDstStep, roi, 1);
+    return convertRows(g_prim->abs, srcDst, srcDstStep, srcDst, srcDstStep, roi);
 }
 int ippiAbsDiff_32f_C1R(const float* src1, int src1Step, const float* src2, int src2Step, float* dst, int dstStep,
                         RoiSize roi) {
-    return binaryRows(g_prim->absDiff, src1, src1Step, src2, src2Step, dst, dstStep, roi, 1);
+    return binaryRows(g_prim->absDiff, src1, src1Step, src2, src2Step, dst, dstStep, roi);
 }
 int ippiAbsDiffC_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, float value) {
     return constRows(g_prim->absDiffC, src, srcStep, value, dst, dstStep, roi);
@@ -333,16 +301,16 @@ int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, R
 // ---- channel copies ------------------------------------------------------------------
 
 int ippiCopy_32f_C1C3R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->c1c3f, src, srcStep, dst, dstStep, roi, 1);
+    return convertRows(g_prim->c1c3f, src, srcStep, dst, dstStep, roi);
 }
 int ippiCopy_16s_C1C3R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->c1c3s, src, srcStep, dst, dstStep, roi, 1);
+    return convertRows(g_prim->c1c3s, src, srcStep, dst, dstStep, roi);
 }
 int ippiCopy_32f_C3C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->c3c1f, src, srcStep, dst, dstStep, roi, 1);
+    return convertRows(g_prim->c3c1f, src, srcStep, dst, dstStep, roi);
 }
 int ippiCopy_16s_C3C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->c3c1s, src, srcStep, dst, dstStep, roi, 1);
+    return convertRows(g_prim->c3c1s, src, srcStep, dst, dstStep, roi);
 }
 
 // ---- morphology ----------------------------------------------------------------------

@@ -37,9 +37,6 @@ void subCRow(const float* a, float c, float* d, int n) {
 void mulCRow(const float* a, float c, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::mulF(a[i], c);
 }
-void mulC3Row(const float* a, const float c[3], float* d, int pixels) {
-    for (int i = 0; i < 3 * pixels; ++i) d[i] = prim::mulF(a[i], c[i % 3]);
-}
 void addProductRow(const float* a, const float* b, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::addF(d[i], prim::mulF(a[i], b[i]));
 }
@@ -60,12 +57,6 @@ void thresholdLTRow(float* d, int n, float t) {
 }
 void set1Row(float value, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = value;
-}
-void set3Row(const float value[3], float* d, int pixels) {
-    for (int i = 0; i < 3 * pixels; ++i) d[i] = value[i % 3];
-}
-void cvt8u32fRow(const uint8_t* s, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = static_cast<float>(s[i]);
 }
 void cvt16s32fRow(const int16_t* s, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = static_cast<float>(s[i]);
@@ -104,9 +95,8 @@ void sub16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
 }  // namespace
 
 extern const PrimTable kPrimGenericTable = {
-    addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
-    absDiffCRow, thresholdGTRow, thresholdLTRow, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow, cvt32f16sRow,
-    filter2DRow, filter16sRow, add16sRow, sub16sRow, extreme3x3Row<true>, extreme3x3Row<false>,
+    addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, addProductRow, absRow, absDiffRow, absDiffCRow,
+    thresholdGTRow, thresholdLTRow, set1Row, cvt16s32fRow, cvt32f16sRow, filter2DRow, filter16sRow, add16sRow, sub16sRow, extreme3x3Row<true>, extreme3x3Row<false>,
     c3c1Row<float>, c1c3Row<float>, c3c1Row<int16_t>, c1c3Row<int16_t>,
 };
 
@@ -130,27 +120,6 @@ int copyPlain(const T* src, int srcStep, T* dst, int dstStep, RoiSize roi) {
 
 int clampIndex(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
-// Pixels are moved as pixelBytes-sized byte groups.
-int copyReplicate(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst, int dstStep, RoiSize dstRoi,
-                  int top, int left, int pixelBytes) {
-    int status = primCheckRegion(src, srcStep, srcRoi);
-    if (status == kPrimOk) status = primCheckRegion(dst, dstStep, dstRoi);
-    if (status != kPrimOk) return status;
-    if (top < 0 || left < 0 || top > dstRoi.height - srcRoi.height || left > dstRoi.width - srcRoi.width) {
-        return kPrimSizeErr;
-    }
-    const std::size_t px = static_cast<std::size_t>(pixelBytes);
-    for (int y = 0; y < dstRoi.height; ++y) {
-        const uint8_t* s = primRow(src, srcStep, clampIndex(y - top, srcRoi.height - 1));
-        uint8_t* d = primRow(dst, dstStep, y);
-        for (int x = 0; x < left; ++x) std::memcpy(d + x * px, s, px);
-        std::memcpy(d + left * px, s, px * srcRoi.width);
-        const uint8_t* last = s + (srcRoi.width - 1) * px;
-        for (int x = left + srcRoi.width; x < dstRoi.width; ++x) std::memcpy(d + x * px, last, px);
-    }
-    return kPrimOk;
-}
-
 int16_t median5(int16_t a, int16_t b, int16_t c, int16_t d, int16_t e) {
     int16_t v[5] = {a, b, c, d, e};
     std::nth_element(v, v + 2, v + 5);
@@ -169,8 +138,6 @@ void cubicWeights(double t, double w[4]) {
 }
 
 }  // namespace
-
-const PrimTable& primGenericTable() { return kPrimGenericTable; }
 
 // ---- memory ------------------------------------------------------------------------
 
@@ -219,14 +186,30 @@ int ippiCopy_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, Roi
 int ippiCopy_16s_C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
     return copyPlain(src, srcStep, dst, dstStep, roi);
 }
-int ippiCopyReplicateBorder_8u_C3R(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst, int dstStep,
-                                   RoiSize dstRoi, int topBorder, int leftBorder) {
-    return copyReplicate(src, srcStep, srcRoi, dst, dstStep, dstRoi, topBorder, leftBorder, 3);
+int primCopyReplicateBorder(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst, int dstStep,
+                            RoiSize dstRoi, int top, int left, int pixelBytes) {
+    int status = primCheckRegion(src, srcStep, srcRoi);
+    if (status == kPrimOk) status = primCheckRegion(dst, dstStep, dstRoi);
+    if (status != kPrimOk) return status;
+    if (top < 0 || left < 0 || top > dstRoi.height - srcRoi.height || left > dstRoi.width - srcRoi.width) {
+        return kPrimSizeErr;
+    }
+    const std::size_t px = static_cast<std::size_t>(pixelBytes);
+    for (int y = 0; y < dstRoi.height; ++y) {
+        const uint8_t* s = primRow(src, srcStep, clampIndex(y - top, srcRoi.height - 1));
+        uint8_t* d = primRow(dst, dstStep, y);
+        for (int x = 0; x < left; ++x) std::memcpy(d + x * px, s, px);
+        std::memcpy(d + left * px, s, px * srcRoi.width);
+        const uint8_t* last = s + (srcRoi.width - 1) * px;
+        for (int x = left + srcRoi.width; x < dstRoi.width; ++x) std::memcpy(d + x * px, last, px);
+    }
+    return kPrimOk;
 }
+
 int ippiCopyReplicateBorder_32s_C1R(const int32_t* src, int srcStep, RoiSize srcRoi, int32_t* dst, int dstStep,
                                     RoiSize dstRoi, int topBorder, int leftBorder) {
-    return copyReplicate(reinterpret_cast<const uint8_t*>(src), srcStep, srcRoi, reinterpret_cast<uint8_t*>(dst),
-                         dstStep, dstRoi, topBorder, leftBorder, 4);
+    return primCopyReplicateBorder(reinterpret_cast<const uint8_t*>(src), srcStep, srcRoi,
+                                   reinterpret_cast<uint8_t*>(dst), dstStep, dstRoi, topBorder, leftBorder, 4);
 }
 
 // ---- morphology and medians ----------------------------------------------------------

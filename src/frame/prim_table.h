@@ -23,7 +23,6 @@ struct PrimTable {
     WithConst addC;
     WithConst subC;
     WithConst mulC;
-    void (*mulC3)(const float* a, const float c[3], float* d, int pixels);
     void (*addProduct)(const float* a, const float* b, float* d, int n);  // d = d + (a * b)
     void (*abs)(const float* a, float* d, int n);
     Binary absDiff;
@@ -31,9 +30,7 @@ struct PrimTable {
     void (*thresholdGT)(float* d, int n, float t);
     void (*thresholdLT)(float* d, int n, float t);
     void (*set1)(float value, float* d, int n);
-    void (*set3)(const float value[3], float* d, int pixels);
 
-    void (*cvt8u32f)(const uint8_t* s, float* d, int n);
     void (*cvt16s32f)(const int16_t* s, float* d, int n);
     void (*cvt32f16s)(const float* s, int16_t* d, int n);
 
@@ -81,7 +78,6 @@ extern const PrimTable kPrimAvx2Table;    // AVX2
 extern const PrimTable kPrimFmaTable;     // AVX2 and FMA
 extern const PrimTable kPrimAvx512Table;  // AVX-512 F, BW, DQ and VL, with AVX2 and FMA
 
-const PrimTable& primGenericTable();
 // Whether this processor, and the operating system's saving of the vector
 // registers (XCR0), let the variant run. Always true for Generic.
 bool primCpuRuns(PrimVariant variant);

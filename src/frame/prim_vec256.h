@@ -91,30 +91,6 @@ PRIM_VECTOR_ENTRY void addProductRow(const float* a, const float* b, float* d, i
     for (; i < n; ++i) d[i] = prim::addF(d[i], prim::mulF(a[i], b[i]));
 }
 
-// Three-channel rows: 24 floats (8 pixels) per step with the per-channel
-// pattern held in three registers.
-template <typename Vec, typename Scalar>
-inline void pattern3Loop(const float* a, const float c[3], float* d, int pixels, Vec vec, Scalar scalar) {
-    const __m256 p0 = _mm256_setr_ps(c[0], c[1], c[2], c[0], c[1], c[2], c[0], c[1]);
-    const __m256 p1 = _mm256_setr_ps(c[2], c[0], c[1], c[2], c[0], c[1], c[2], c[0]);
-    const __m256 p2 = _mm256_setr_ps(c[1], c[2], c[0], c[1], c[2], c[0], c[1], c[2]);
-    const int n = 3 * pixels;
-    int i = 0;
-    for (; i + 3 * kLanes <= n; i += 3 * kLanes) {
-        store(d + i, vec(a + i, p0));
-        store(d + i + kLanes, vec(a + i + kLanes, p1));
-        store(d + i + 2 * kLanes, vec(a + i + 2 * kLanes, p2));
-    }
-    for (; i < n; ++i) d[i] = scalar(a + i, c[i % 3]);
-}
-
-PRIM_VECTOR_ENTRY void mulC3Row(const float* a, const float c[3], float* d, int pixels) {
-    pattern3Loop(a, c, d, pixels, [](const float* s, __m256 p) { return vmul(load(s), p); },
-                 [](const float* s, float v) { return prim::mulF(*s, v); });
-}
-PRIM_VECTOR_ENTRY void set3Row(const float value[3], float* d, int pixels) {
-    pattern3Loop(d, value, d, pixels, [](const float*, __m256 p) { return p; }, [](const float*, float v) { return v; });
-}
 PRIM_VECTOR_ENTRY void set1Row(float value, float* d, int n) {
     const __m256 v = _mm256_set1_ps(value);
     int i = 0;
@@ -131,15 +107,6 @@ PRIM_VECTOR_ENTRY void thresholdRow(float* d, int n, float t) {
 }
 
 // ---- conversions -----------------------------------------------------------------------
-
-PRIM_VECTOR_ENTRY void cvt8u32fRow(const uint8_t* s, float* d, int n) {
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
-        store(d + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
-    }
-    for (; i < n; ++i) d[i] = static_cast<float>(s[i]);
-}
 
 PRIM_VECTOR_ENTRY void cvt16s32fRow(const int16_t* s, float* d, int n) {
     int i = 0;
@@ -387,9 +354,8 @@ PRIM_VECTOR_ENTRY void c1c3sRow(const int16_t* s, int16_t* d, int n) {
 template <bool Fused>
 constexpr PrimTable vec256Table() {
     return {
-        addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, mulC3Row, addProductRow, absRow, absDiffRow,
-        absDiffCRow, thresholdRow<true>, thresholdRow<false>, set1Row, set3Row, cvt8u32fRow, cvt16s32fRow,
-        cvt32f16sRow, filter2DRow<Fused>, filter16sRow<Fused>, arith16sRow<false>, arith16sRow<true>,
+        addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, addProductRow, absRow, absDiffRow, absDiffCRow,
+        thresholdRow<true>, thresholdRow<false>, set1Row, cvt16s32fRow, cvt32f16sRow, filter2DRow<Fused>, filter16sRow<Fused>, arith16sRow<false>, arith16sRow<true>,
         extreme3x3Row<true>, extreme3x3Row<false>, c3c1fRow, c1c3fRow, c3c1sRow, c1c3sRow,
     };
 }

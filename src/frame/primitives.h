@@ -67,32 +67,27 @@ int ippiCopy_16s_C1C3R(const int16_t* src, int srcStep, int16_t* dst, int dstSte
 int ippiCopy_32f_C3C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi);
 int ippiCopy_16s_C3C1R(const int16_t* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi);
 int ippiSet_32f_C1R(float value, float* dst, int dstStep, RoiSize roi);
-int ippiSet_32f_C3R(const float value[3], float* dst, int dstStep, RoiSize roi);
 
 // Places the source region at (leftBorder, topBorder) of the destination region
 // and fills the rest of the destination by repeating the nearest edge pixel:
 // dst(X, Y) = src(clamp(X - left, 0, srcW - 1), clamp(Y - top, 0, srcH - 1)).
 // The source must fit: 0 <= top, 0 <= left, top + srcH <= dstH, left + srcW <= dstW.
-int ippiCopyReplicateBorder_8u_C3R(const uint8_t* src, int srcStep, RoiSize srcRoi,
-                                   uint8_t* dst, int dstStep, RoiSize dstRoi,
-                                   int topBorder, int leftBorder);
 // 32-bit words moved bit for bit (the float planes of the chroma shift use it).
 int ippiCopyReplicateBorder_32s_C1R(const int32_t* src, int srcStep, RoiSize srcRoi,
                                     int32_t* dst, int dstStep, RoiSize dstRoi,
                                     int topBorder, int leftBorder);
+// The same for pixels of any size, moved as pixelBytes-byte groups.
+int primCopyReplicateBorder(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst, int dstStep,
+                            RoiSize dstRoi, int topBorder, int leftBorder, int pixelBytes);
 
 // ---- conversions --------------------------------------------------------------
-int ippiConvert_8u32f_C3R(const uint8_t* src, int srcStep, float* dst, int dstStep, RoiSize roi);
 int ippiConvert_16s32f_C1R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi);
-int ippiConvert_16s32f_C3R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi);
 // Round to nearest, ties to even; 32767 or more and +inf give 32767; -32768 or
 // less, -inf and NaN give -32768.
 int ippiConvert_32f16s_C1R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi);
-int ippiConvert_32f16s_C3R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi);
 
-// ---- element-wise float arithmetic (roi counts pixels; C3 covers 3 x width) ---
+// ---- element-wise float arithmetic --------------------------------------------
 int ippiAdd_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi);   // srcDst += src
-int ippiAdd_32f_C3IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi);   // srcDst += src
 int ippiMul_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi);   // srcDst *= src
 int ippiSub_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi);   // srcDst -= src
 // dst = src2 - src1
@@ -106,7 +101,6 @@ int ippiAddC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi); 
 int ippiSubC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi);  // x = x - value
 int ippiMulC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi);  // x = x * value
 int ippiMulC_32f_C1R(const float* src, int srcStep, float value, float* dst, int dstStep, RoiSize roi);
-int ippiMulC_32f_C3IR(const float value[3], float* srcDst, int srcDstStep, RoiSize roi);
 // srcDst = srcDst + (src1 * src2): the product is rounded to single, then the sum.
 // Abs and the absolute differences clear the sign bit (of a NaN too).
 int ippiAddProduct_32f_C1IR(const float* src1, int src1Step, const float* src2, int src2Step,

@@ -47,7 +47,8 @@ int gaussBlur16s(ImgPlane16s1& plane, float sigmaX, float sigmaY) {
     planeAlloc16s1(work, w, h);
     // The work plane starts as a copy, so the rows the vertical taps cannot
     // reach carry the plane's own values into the horizontal pass. Where the
-    // vertical pass runs it writes every other row, so only those are copied.
+    // vertical pass runs it writes every row but the kAnchor (4) rows at the
+    // top and the 4 at the bottom, so only those edge rows are copied.
     const bool verticalRuns = vertical && h > 2 * kAnchor;
     if (verticalRuns) {
         ippiCopy_16s_C1R(plane.data, plane.step, work.data, work.step, {w, kAnchor});

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "dejpeg/dejpeg.h"
-#include "codec/jp2_cycle.h"
-#include "codec/jpeg_cycle.h"
 #include "dejpeg/shifted_average.h"
 #include "frame/planes.h"
 #include "frame/primitives.h"
+#include "support/c3_primitives.h"
+#include "support/codec_round_trips.h"
 
 namespace stepwise {
 namespace {
