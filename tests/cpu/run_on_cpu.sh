@@ -47,6 +47,16 @@ if [ "$lines" -eq 0 ]; then
   echo "cpu matrix ($where): the table printed nothing" >&2
   exit 1
 fi
+# The crops must still reach every function with both sample widths, both
+# codecs and the open sharpening stage (read from the calls' names).
+for call in 'deJpeg jpeg 8-bit ' 'deJpeg jpeg 16-bit ' 'deJpeg jp2 8-bit ' 'deJpeg jp2 16-bit ' \
+            'deJpeg_Sharpen 8-bit .* open:' 'deJpeg_Sharpen 16-bit .* open:' \
+            'pmYUVEdgeRGB 8-bit ' 'pmYUVEdgeRGB 16-bit '; do
+  if ! grep -q "^$call" "$tmp/run.txt"; then
+    echo "cpu matrix ($where): the table has no call matching '$call'" >&2
+    exit 1
+  fi
+done
 if [ ${#emulator[@]} -gt 0 ]; then
   "$xplat_prog" --crops "$library" "$photo" > "$tmp/native.txt"
   if ! diff -u "$tmp/native.txt" "$tmp/run.txt"; then
