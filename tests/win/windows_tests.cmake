@@ -34,6 +34,16 @@ add_test(NAME dll_tables
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win/check_dll_tables.sh
           ${CMAKE_OBJDUMP} $<TARGET_FILE:korvexlib>)
 
+# The module's entry point refuses a processor without SSE2 before anything
+# of the module runs an SSE instruction: read from the compiled code. The
+# fixture breaks those rules on purpose, so the check must reject it.
+set(KORVEX_ENTRY_CHECK bash ${CMAKE_CURRENT_SOURCE_DIR}/win/check_dll_entry.sh ${CMAKE_OBJDUMP} ${CMAKE_NM})
+add_test(NAME dll_entry COMMAND ${KORVEX_ENTRY_CHECK} $<TARGET_FILE:korvexlib>)
+add_library(korvex_entry_fixture SHARED win/entry_fixture.cpp)
+add_test(NAME dll_entry_rejects_fixture COMMAND ${KORVEX_ENTRY_CHECK} $<TARGET_FILE:korvex_entry_fixture>)
+set_tests_properties(dll_entry_rejects_fixture PROPERTIES PASS_REGULAR_EXPRESSION
+  "holds SSE or MMX instructions.*reads no CPUID.*reaches [^ ]+ by call.*constructor [^ ]*GLOBAL__sub_I[^ ]* runs before")
+
 # The same table of calls through the Linux shared library and through the
 # Windows module under Wine: every line must match. The Linux side is the
 # release preset's build, brought up to date (or configured and built) first.

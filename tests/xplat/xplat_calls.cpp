@@ -3,7 +3,12 @@
 // the bundled photograph and prints, per call, its name, the result and an
 // FNV-1a 64 digest of the caller's buffer afterwards. Two builds that compute
 // the same bits print the same lines.
-// Usage: korvex_xplat LIBRARY PHOTO.ppm    Exit status 0 when every call ran.
+// Usage: korvex_xplat [--crops] LIBRARY PHOTO.ppm
+// --crops skips the calls on the whole photograph and keeps those on windows
+// of it, which still reach every function, both sample widths, both codecs
+// and the open sharpening stage: the processor matrix (tests/cpu/) runs the
+// table under an emulator, where a whole-photograph sharpening call alone
+// takes most of a minute. Exit status 0 when every call ran.
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -184,10 +189,12 @@ const YuvCall kYuvCalls[] = {
 };
 
 // Runs every call of a table on its window of the photograph and prints its
-// line. Calls without a pixel step or row padding of their own use 3 and 0.
+// line; with cropsOnly, only the calls on a window smaller than the whole.
+// Calls without a pixel step or row padding of their own use 3 and 0.
 template <typename Call, size_t N, typename Run>
-void runTable(const Call (&calls)[N], const Photo& photo, Run run) {
+void runTable(const Call (&calls)[N], const Photo& photo, bool cropsOnly, Run run) {
     for (const Call& c : calls) {
+        if (cropsOnly && c.window.width == 0) continue;
         const Window w = c.window.width == 0 ? Window{0, 0, photo.width, photo.height, false} : c.window;
         Image img = makeImage(photo, w, c.is16, pixelStepOf(c), rowPadOf(c));
         const int result = run(c, img);
@@ -198,18 +205,21 @@ void runTable(const Call (&calls)[N], const Photo& photo, Run run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s LIBRARY PHOTO.ppm\n", argv[0]);
+    const bool cropsOnly = argc == 4 && std::strcmp(argv[1], "--crops") == 0;
+    if (argc != 3 && !cropsOnly) {
+        std::fprintf(stderr, "usage: %s [--crops] LIBRARY PHOTO.ppm\n", argv[0]);
         return 2;
     }
+    const char* libraryPath = argv[argc - 2];
+    const char* photoPath = argv[argc - 1];
     Photo photo;
-    if (!readPpm(argv[2], photo)) {
-        std::fprintf(stderr, "korvex_xplat: cannot read %s\n", argv[2]);
+    if (!readPpm(photoPath, photo)) {
+        std::fprintf(stderr, "korvex_xplat: cannot read %s\n", photoPath);
         return 1;
     }
-    void* lib = openLibrary(argv[1]);
+    void* lib = openLibrary(libraryPath);
     if (lib == nullptr) {
-        std::fprintf(stderr, "korvex_xplat: cannot load %s\n", argv[1]);
+        std::fprintf(stderr, "korvex_xplat: cannot load %s\n", libraryPath);
         return 1;
     }
     Library k;
@@ -221,15 +231,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    runTable(kDeJpegCalls, photo, [&](const DeJpegCall& c, Image& img) {
+    runTable(kDeJpegCalls, photo, cropsOnly, [&](const DeJpegCall& c, Image& img) {
         return k.deJpeg(c.is16, img.data(), img.pixelStep, img.rowStride, img.width, img.height, c.quality, c.mode,
                         c.shiftStep, c.useJpeg2000);
     });
-    runTable(kSharpenCalls, photo, [&](const SharpenCall& c, Image& img) {
+    runTable(kSharpenCalls, photo, cropsOnly, [&](const SharpenCall& c, Image& img) {
         return k.deJpegSharpen(c.is16, img.data(), img.pixelStep, img.rowStride, img.width, img.height, c.quality,
                                c.mode, c.shiftStep, c.noise, c.gain);
     });
-    runTable(kYuvCalls, photo, [&](const YuvCall& c, Image& img) {
+    runTable(kYuvCalls, photo, cropsOnly, [&](const YuvCall& c, Image& img) {
         return k.pmYuv(c.is16, img.data(), img.rowStride, img.width, img.height, c.lumaGain, c.lumaEps,
                        c.lumaSmoothX, c.lumaSmoothY, c.lumaEdgeGain, c.chromaSmoothX, c.chromaSmoothY,
                        c.chromaShiftX, c.chromaShiftY, c.guideSmoothX, c.guideSmoothY, c.guideThreshold, 0);
