@@ -1,9 +1,8 @@
 // The hot plane primitives on a 12-megapixel float plane (4000 x 3000), each in
 // the generic, AVX2, FMA and AVX-512 variants (one this processor cannot run is
-// skipped): the 7x7 2-D filter, the 7-tap row and column filters, the 9-tap
-// 16-bit row and column filters of the blur, add, multiply by a constant,
-// add-product, 16-bit subtraction and the two conversions between float and
-// 16-bit samples. Compare the variants' times per primitive.
+// skipped): the 7-tap row and column filters, the 9-tap 16-bit row and column
+// filters of the blur, add, multiply by a constant and 16-bit subtraction.
+// Compare the variants' times per primitive.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,15 +20,13 @@ constexpr int kHeight = 3000;
 constexpr int kReach = 3;  // half of a 7-tap kernel
 
 struct BenchPlanes {
-    ImgPlane32f1 a, b, dst;
+    ImgPlane32f1 a, dst;
     ImgPlane16s1 s, s2;
-    float kernel7x7[49];
     float kernel7[7] = {0.0366f, 0.111f, 0.216f, 0.2728f, 0.216f, 0.111f, 0.0366f};
     int32_t gauss9[9] = {310, 386, 451, 496, 512, 496, 451, 386, 310};  // sigma 4, sum 3798
 
     BenchPlanes() {
         planeAlloc32f1(a, kWidth, kHeight);
-        planeAlloc32f1(b, kWidth, kHeight);
         planeAlloc32f1(dst, kWidth, kHeight);
         planeAlloc16s1(s, kWidth, kHeight);
         planeAlloc16s1(s2, kWidth, kHeight);
@@ -38,11 +35,9 @@ struct BenchPlanes {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 *a.at(x, y) = u(rng);
-                *b.at(x, y) = u(rng);
                 *dst.at(x, y) = u(rng);
                 *s.at(x, y) = static_cast<int16_t>(u(rng) * 30.0f);
             }
-        for (int i = 0; i < 49; ++i) kernel7x7[i] = u(rng) / 1000.0f;
     }
 };
 
@@ -54,26 +49,10 @@ BenchPlanes& planes() {
 const RoiSize kWhole{kWidth, kHeight};
 const RoiSize kInset{kWidth - 2 * kReach, kHeight - 2 * kReach};
 
-enum class Prim {
-    Filter7x7,
-    FilterRow7,
-    FilterColumn7,
-    FilterRow16s9,
-    FilterColumn16s9,
-    Add,
-    MulC,
-    AddProduct,
-    Sub16s,
-    Convert32f16s,
-    Convert16s32f
-};
+enum class Prim { FilterRow7, FilterColumn7, FilterRow16s9, FilterColumn16s9, Add, MulC, Sub16s };
 
 void runOnce(Prim prim, BenchPlanes& p) {
     switch (prim) {
-        case Prim::Filter7x7:
-            ippiFilter_32f_C1R(p.a.at(kReach, kReach), p.a.step, p.dst.at(kReach, kReach), p.dst.step, kInset,
-                               p.kernel7x7, {7, 7}, {3, 3});
-            break;
         case Prim::FilterRow7:
             ippiFilterRow_32f_C1R(p.a.at(kReach, 0), p.a.step, p.dst.at(kReach, 0), p.dst.step,
                                   {kInset.width, kHeight}, p.kernel7, 7, 3);
@@ -98,15 +77,6 @@ void runOnce(Prim prim, BenchPlanes& p) {
             break;
         case Prim::MulC:
             ippiMulC_32f_C1R(p.a.data, p.a.step, 0.999f, p.dst.data, p.dst.step, kWhole);
-            break;
-        case Prim::AddProduct:
-            ippiAddProduct_32f_C1IR(p.a.data, p.a.step, p.b.data, p.b.step, p.dst.data, p.dst.step, kWhole);
-            break;
-        case Prim::Convert32f16s:
-            ippiConvert_32f16s_C1R(p.a.data, p.a.step, p.s.data, p.s.step, kWhole);
-            break;
-        case Prim::Convert16s32f:
-            ippiConvert_16s32f_C1R(p.s.data, p.s.step, p.dst.data, p.dst.step, kWhole);
             break;
     }
 }
@@ -133,16 +103,12 @@ void primBench(benchmark::State& state, Prim prim, PrimVariant variant) {
     BENCHMARK_CAPTURE(primBench, name##_fma, Prim::name, PrimVariant::Fma)->Unit(benchmark::kMillisecond);         \
     BENCHMARK_CAPTURE(primBench, name##_avx512, Prim::name, PrimVariant::Avx512)->Unit(benchmark::kMillisecond)
 
-PRIM_BENCH_VARIANTS(Filter7x7);
 PRIM_BENCH_VARIANTS(FilterRow7);
 PRIM_BENCH_VARIANTS(FilterColumn7);
 PRIM_BENCH_VARIANTS(FilterRow16s9);
 PRIM_BENCH_VARIANTS(FilterColumn16s9);
 PRIM_BENCH_VARIANTS(Add);
 PRIM_BENCH_VARIANTS(MulC);
-PRIM_BENCH_VARIANTS(AddProduct);
 PRIM_BENCH_VARIANTS(Sub16s);
-PRIM_BENCH_VARIANTS(Convert32f16s);
-PRIM_BENCH_VARIANTS(Convert16s32f);
 
 }  // namespace

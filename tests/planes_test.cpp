@@ -8,6 +8,7 @@
 
 #include "frame/planes.h"
 #include "support/alloc_fault.h"
+#include "support/c1_primitives.h"
 #include "support/case_name.h"
 
 namespace {

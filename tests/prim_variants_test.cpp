@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/prim_table.h"
+#include "support/c1_primitives.h"
 #include "support/c3_primitives.h"
 #include "support/prim_grid.h"
 
@@ -116,22 +117,6 @@ std::vector<VariantCase> tableCases() {
     static const std::vector<int32_t> skew = {7, -3, 1, 11, 2};
     return {
         {"Set", 1, [](Planes& p, RoiSize r, int x, int y, float c) { ippiSet_32f_C1R(c, p.f1.at(x, y), p.f1.step(), r); }},
-        {"Convert16s32f", 1,
-         [](Planes& p, RoiSize r, int x, int y, float) {
-             ippiConvert_16s32f_C1R(p.s1.at(x, y), p.s1.step(), p.f1.at(x, y), p.f1.step(), r);
-         }},
-        {"Convert16s32fC3", 3,
-         [](Planes& p, RoiSize r, int x, int y, float) {
-             ippiConvert_16s32f_C3R(p.s1.at(x + 1, y), p.s1.step(), p.f1.at(x, y), p.f1.step(), r);
-         }},
-        {"Convert32f16s", 1,
-         [](Planes& p, RoiSize r, int x, int y, float) {
-             ippiConvert_32f16s_C1R(p.f1.at(x, y), p.f1.step(), p.s1.at(x, y), p.s1.step(), r);
-         }},
-        {"Convert32f16sC3", 3,
-         [](Planes& p, RoiSize r, int x, int y, float) {
-             ippiConvert_32f16s_C3R(p.f1.at(x, y), p.f1.step(), p.s1.at(x + 1, y), p.s1.step(), r);
-         }},
         // Channel moves: channel 2, 1 or 0 of a three-channel row; the other
         // channels of a three-channel target must keep their bits.
         {"CopyC3C1f", 3,
@@ -176,24 +161,12 @@ std::vector<VariantCase> tableCases() {
          }},
         {"AddC", 1,
          [](Planes& p, RoiSize r, int x, int y, float c) { ippiAddC_32f_C1IR(c, p.f1.at(x, y), p.f1.step(), r); }},
-        {"SubC", 1,
-         [](Planes& p, RoiSize r, int x, int y, float c) { ippiSubC_32f_C1IR(c, p.f1.at(x, y), p.f1.step(), r); }},
         {"MulC", 1,
          [](Planes& p, RoiSize r, int x, int y, float c) { ippiMulC_32f_C1IR(c, p.f1.at(x, y), p.f1.step(), r); }},
         {"MulCR", 1,
          [](Planes& p, RoiSize r, int x, int y, float c) {
              ippiMulC_32f_C1R(p.f1.at(x, y), p.f1.step(), c, p.f2.at(x, y), p.f2.step(), r);
          }},
-        {"AddProduct", 1,
-         [](Planes& p, RoiSize r, int x, int y, float) {
-             ippiAddProduct_32f_C1IR(p.f1.at(x, y), p.f1.step(), p.f2.at(x + 1, y), p.f2.step(), p.f3.at(x, y),
-                                     p.f3.step(), r);
-         }},
-        {"Abs", 1,
-         [](Planes& p, RoiSize r, int x, int y, float) {
-             ippiAbs_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r);
-         }},
-        {"AbsI", 1, [](Planes& p, RoiSize r, int x, int y, float) { ippiAbs_32f_C1IR(p.f1.at(x, y), p.f1.step(), r); }},
         {"AbsDiff", 1,
          [](Planes& p, RoiSize r, int x, int y, float) {
              ippiAbsDiff_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), p.f3.at(x, y), p.f3.step(), r);
@@ -205,10 +178,6 @@ std::vector<VariantCase> tableCases() {
         {"ThresholdGT", 1,
          [](Planes& p, RoiSize r, int x, int y, float c) {
              ippiThreshold_GT_32f_C1IR(p.f1.at(x, y), p.f1.step(), r, c);
-         }},
-        {"ThresholdLT", 1,
-         [](Planes& p, RoiSize r, int x, int y, float c) {
-             ippiThreshold_LT_32f_C1IR(p.f1.at(x, y), p.f1.step(), r, c);
          }},
         filterCase("FilterRow7",
                    [](Planes& p, RoiSize r, int x, int y, float) {
@@ -229,6 +198,8 @@ std::vector<VariantCase> tableCases() {
                        ippiFilterColumn_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r,
                                                 kSpecial.data(), 5, 4);
                    }),
+        // 2-D kernel shapes of the float filter kernel, through the tests'
+        // 2-D filter (support/c1_primitives), which runs the selected variant's kernel.
         filterCase("Filter7x7",
                    [](Planes& p, RoiSize r, int x, int y, float) {
                        ippiFilter_32f_C1R(p.f1.at(x, y), p.f1.step(), p.f2.at(x, y), p.f2.step(), r, k49.data(), {7, 7},
@@ -268,11 +239,6 @@ std::vector<VariantCase> tableCases() {
                    [](Planes& p, RoiSize r, int x, int y, float) {
                        ippiFilterColumn_16s_C1R(p.s1.at(x, y), p.s1.step(), p.s2.at(x, y), p.s2.step(), r, skew.data(),
                                                 5, 3, 19);
-                   }),
-        filterCase("Add16s",
-                   [](Planes& p, RoiSize r, int x, int y, float) {
-                       ippiAdd_16s_C1RSfs(p.s1.at(x, y), p.s1.step(), p.s2.at(x + 1, y), p.s2.step(),
-                                          p.s2.at(x + 1, y), p.s2.step(), r, 0);
                    }),
         filterCase("Sub16s",
                    [](Planes& p, RoiSize r, int x, int y, float) {

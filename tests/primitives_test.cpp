@@ -14,6 +14,7 @@
 
 #include "frame/primitives.h"
 #include "support/alloc_fault.h"
+#include "support/c1_primitives.h"
 #include "support/c3_primitives.h"
 #include "support/case_name.h"
 #include "support/prim_grid.h"

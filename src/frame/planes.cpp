@@ -50,11 +50,6 @@ void planeCopy16s(const ImgPlane16s1& src, ImgPlane16s1& dst) {
     ippiCopy_16s_C1R(src.data, src.step, dst.data, dst.step, {src.width, src.height});
 }
 
-void planeTo32f(const ImgPlane16s1& src, ImgPlane32f1& dst) {
-    if (dst.width != src.width || dst.height != src.height) planeRealloc32f1(dst, src.width, src.height);
-    ippiConvert_16s32f_C1R(src.data, src.step, dst.data, dst.step, {src.width, src.height});
-}
-
 void planeCopyFrame(const ImgPlane32f1& src, ImgPlane32f1& dst, int rows, int cols) {
     const int w = src.width;
     const int h = src.height;

@@ -83,9 +83,6 @@ void planeRealloc32f1(ImgPlane32f1& plane, int width, int height);
 
 // Target takes the source's size (reallocated only when it differs) and pixels.
 void planeCopy16s(const ImgPlane16s1& src, ImgPlane16s1& dst);
-// Target takes the source's size (reallocated only when it differs) and its
-// samples as floats of equal value.
-void planeTo32f(const ImgPlane16s1& src, ImgPlane32f1& dst);
 // Copies r rows at the top and bottom and c columns at the left and right of
 // the source into the same places of the target. Extents come from the
 // source's size; the target must be at least as large.

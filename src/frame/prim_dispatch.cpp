@@ -45,7 +45,7 @@ int constRows(PrimTable::WithConst op, const float* a, int aStep, float c, float
     return kPrimOk;
 }
 
-// One source row to one target row (conversions, absolute values, channel moves).
+// One source row to one target row (channel moves).
 template <typename S, typename D>
 int convertRows(void (*cvt)(const S*, D*, int), const S* src, int srcStep, D* dst, int dstStep, RoiSize roi) {
     const int status = checkTwo(src, srcStep, dst, dstStep, roi);
@@ -70,8 +70,8 @@ int extremeRows(void (*op)(const float*, int, float*, int), const float* src, in
     return kPrimOk;
 }
 
-// Row, column and 2-D float filters alike: a row filter is a kernel of one
-// row, a column filter one of one column.
+// Row and column float filters alike: a row filter is a kernel of one row, a
+// column filter one of one column.
 int filterRows(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, const float* kernel,
                RoiSize kSize, RoiPoint anchor) {
     const int status = checkTwo(src, srcStep, dst, dstStep, roi);
@@ -215,15 +215,6 @@ int ippiSet_32f_C1R(float value, float* dst, int dstStep, RoiSize roi) {
     return kPrimOk;
 }
 
-// ---- conversions ------------------------------------------------------------------------
-
-int ippiConvert_16s32f_C1R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->cvt16s32f, src, srcStep, dst, dstStep, roi);
-}
-int ippiConvert_32f16s_C1R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->cvt32f16s, src, srcStep, dst, dstStep, roi);
-}
-
 // ---- element-wise arithmetic --------------------------------------------------------------
 
 int ippiAdd_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
@@ -245,24 +236,11 @@ int ippiDiv_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstSte
 int ippiAddC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
     return constRows(g_prim->addC, srcDst, srcDstStep, value, srcDst, srcDstStep, roi);
 }
-int ippiSubC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
-    return constRows(g_prim->subC, srcDst, srcDstStep, value, srcDst, srcDstStep, roi);
-}
 int ippiMulC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
     return constRows(g_prim->mulC, srcDst, srcDstStep, value, srcDst, srcDstStep, roi);
 }
 int ippiMulC_32f_C1R(const float* src, int srcStep, float value, float* dst, int dstStep, RoiSize roi) {
     return constRows(g_prim->mulC, src, srcStep, value, dst, dstStep, roi);
-}
-int ippiAddProduct_32f_C1IR(const float* src1, int src1Step, const float* src2, int src2Step, float* srcDst,
-                            int srcDstStep, RoiSize roi) {
-    return binaryRows(g_prim->addProduct, src1, src1Step, src2, src2Step, srcDst, srcDstStep, roi);
-}
-int ippiAbs_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    return convertRows(g_prim->abs, src, srcStep, dst, dstStep, roi);
-}
-int ippiAbs_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi) {
-    return convertRows(g_prim->abs, srcDst, srcDstStep, srcDst, srcDstStep, roi);
 }
 int ippiAbsDiff_32f_C1R(const float* src1, int src1Step, const float* src2, int src2Step, float* dst, int dstStep,
                         RoiSize roi) {
@@ -277,9 +255,6 @@ int ippiAbsDiffC_32f_C1R(const float* src, int srcStep, float* dst, int dstStep,
 int ippiThreshold_GT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float threshold) {
     return thresholdRows(g_prim->thresholdGT, srcDst, srcDstStep, roi, threshold);
 }
-int ippiThreshold_LT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float threshold) {
-    return thresholdRows(g_prim->thresholdLT, srcDst, srcDstStep, roi, threshold);
-}
 
 // ---- float filters ------------------------------------------------------------------------------
 
@@ -291,11 +266,6 @@ int ippiFilterRow_32f_C1R(const float* src, int srcStep, float* dst, int dstStep
 int ippiFilterColumn_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
                              const float* kernel, int kernelSize, int anchor) {
     return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, {1, kernelSize}, {0, anchor});
-}
-
-int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi, const float* kernel,
-                       RoiSize kernelSize, RoiPoint anchor) {
-    return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, anchor);
 }
 
 // ---- channel copies ------------------------------------------------------------------
@@ -324,10 +294,6 @@ int ippiErode3x3_32f_C1R(const float* src, int srcStep, float* dst, int dstStep,
 
 // ---- 16-bit arithmetic -------------------------------------------------------------
 
-int ippiAdd_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
-                       int dstStep, RoiSize roi, int scaleFactor) {
-    return arith16sRows(g_prim->add16s, src1, src1Step, src2, src2Step, dst, dstStep, roi, scaleFactor);
-}
 int ippiSub_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
                        int dstStep, RoiSize roi, int scaleFactor) {
     return arith16sRows(g_prim->sub16s, src1, src1Step, src2, src2Step, dst, dstStep, roi, scaleFactor);

@@ -31,17 +31,8 @@ void divRow(const float* a, const float* b, float* d, int n) {
 void addCRow(const float* a, float c, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::addF(a[i], c);
 }
-void subCRow(const float* a, float c, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = prim::subF(a[i], c);
-}
 void mulCRow(const float* a, float c, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::mulF(a[i], c);
-}
-void addProductRow(const float* a, const float* b, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = prim::addF(d[i], prim::mulF(a[i], b[i]));
-}
-void absRow(const float* a, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = prim::absF(a[i]);
 }
 void absDiffRow(const float* a, const float* b, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::absF(prim::subF(a[i], b[i]));
@@ -52,17 +43,8 @@ void absDiffCRow(const float* a, float c, float* d, int n) {
 void thresholdGTRow(float* d, int n, float t) {
     for (int i = 0; i < n; ++i) d[i] = prim::thresholdGT(d[i], t);
 }
-void thresholdLTRow(float* d, int n, float t) {
-    for (int i = 0; i < n; ++i) d[i] = prim::thresholdLT(d[i], t);
-}
 void set1Row(float value, float* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = value;
-}
-void cvt16s32fRow(const int16_t* s, float* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = static_cast<float>(s[i]);
-}
-void cvt32f16sRow(const float* s, int16_t* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = prim::toInt16(s[i]);
 }
 
 void filter2DRow(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize, RoiPoint anchor) {
@@ -85,9 +67,6 @@ template <typename T>
 void c1c3Row(const T* s, T* d, int n) {
     for (int i = 0; i < n; ++i) d[3 * i] = s[i];
 }
-void add16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
-    for (int i = 0; i < n; ++i) d[i] = prim::saturate16(a[i] + b[i]);
-}
 void sub16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = prim::saturate16(b[i] - a[i]);
 }
@@ -95,8 +74,8 @@ void sub16sRow(const int16_t* a, const int16_t* b, int16_t* d, int n) {
 }  // namespace
 
 extern const PrimTable kPrimGenericTable = {
-    addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, addProductRow, absRow, absDiffRow, absDiffCRow,
-    thresholdGTRow, thresholdLTRow, set1Row, cvt16s32fRow, cvt32f16sRow, filter2DRow, filter16sRow, add16sRow, sub16sRow, extreme3x3Row<true>, extreme3x3Row<false>,
+    addRow, subRow, mulRow, divRow, addCRow, mulCRow, absDiffRow, absDiffCRow, thresholdGTRow, set1Row,
+    filter2DRow, filter16sRow, sub16sRow, extreme3x3Row<true>, extreme3x3Row<false>,
     c3c1Row<float>, c1c3Row<float>, c3c1Row<int16_t>, c1c3Row<int16_t>,
 };
 

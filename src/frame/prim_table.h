@@ -21,23 +21,16 @@ struct PrimTable {
     Binary mul;
     Binary div;  // with the zero / NaN divisor rule of ippiDiv_32f_C1IR
     WithConst addC;
-    WithConst subC;
     WithConst mulC;
-    void (*addProduct)(const float* a, const float* b, float* d, int n);  // d = d + (a * b)
-    void (*abs)(const float* a, float* d, int n);
     Binary absDiff;
     WithConst absDiffC;
     void (*thresholdGT)(float* d, int n, float t);
-    void (*thresholdLT)(float* d, int n, float t);
     void (*set1)(float value, float* d, int n);
-
-    void (*cvt16s32f)(const int16_t* s, float* d, int n);
-    void (*cvt32f16s)(const float* s, int16_t* d, int n);
 
     // One output row of n pixels of a float filter: src points at the source
     // pixel at the position of d[0]; tap (j, i) reads the pixel anchor.x - i
-    // columns and anchor.y - j rows away. Row and column filters are the
-    // kernel shapes n x 1 and 1 x n.
+    // columns and anchor.y - j rows away, taps row by row. Row and column
+    // filters are the kernel shapes n x 1 and 1 x n.
     void (*filter2D)(const float* src, int srcStep, float* d, int n, const float* k, RoiSize kSize,
                      RoiPoint anchor);
 
@@ -52,8 +45,7 @@ struct PrimTable {
     // integers) and multiply once. The generic kernel ignores it.
     void (*filter16s)(const int16_t* src, std::ptrdiff_t tapStride, int16_t* d, int n, const float* w, int taps,
                       int anchor, bool paired);
-    // d[i] = saturate(a[i] + b[i]) and saturate(b[i] - a[i]).
-    void (*add16s)(const int16_t* a, const int16_t* b, int16_t* d, int n);
+    // d[i] = saturate(b[i] - a[i]).
     void (*sub16s)(const int16_t* a, const int16_t* b, int16_t* d, int n);
 
     // One output row of the 3x3 maximum (dilate) and minimum (erode): src

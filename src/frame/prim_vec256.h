@@ -67,9 +67,6 @@ PRIM_VECTOR_ENTRY void divRow(const float* a, const float* b, float* d, int n) {
 PRIM_VECTOR_ENTRY void addCRow(const float* a, float c, float* d, int n) {
     constLoop(a, c, d, n, Op8(vadd), [](float x, float y) { return prim::addF(x, y); });
 }
-PRIM_VECTOR_ENTRY void subCRow(const float* a, float c, float* d, int n) {
-    constLoop(a, c, d, n, Op8(vsub), [](float x, float y) { return prim::subF(x, y); });
-}
 PRIM_VECTOR_ENTRY void mulCRow(const float* a, float c, float* d, int n) {
     constLoop(a, c, d, n, Op8(vmul), [](float x, float y) { return prim::mulF(x, y); });
 }
@@ -80,15 +77,6 @@ PRIM_VECTOR_ENTRY void absDiffCRow(const float* a, float c, float* d, int n) {
 PRIM_VECTOR_ENTRY void absDiffRow(const float* a, const float* b, float* d, int n) {
     binaryLoop(a, b, d, n, [](__m256 x, __m256 y) { return vabs(vsub(x, y)); },
                [](float x, float y) { return prim::absF(prim::subF(x, y)); });
-}
-PRIM_VECTOR_ENTRY void absRow(const float* a, float* d, int n) {
-    binaryLoop(a, a, d, n, [](__m256 x, __m256) { return vabs(x); }, [](float x, float) { return prim::absF(x); });
-}
-
-PRIM_VECTOR_ENTRY void addProductRow(const float* a, const float* b, float* d, int n) {
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) store(d + i, vadd(load(d + i), vmul(load(a + i), load(b + i))));
-    for (; i < n; ++i) d[i] = prim::addF(d[i], prim::mulF(a[i], b[i]));
 }
 
 PRIM_VECTOR_ENTRY void set1Row(float value, float* d, int n) {
@@ -104,26 +92,6 @@ PRIM_VECTOR_ENTRY void thresholdRow(float* d, int n, float t) {
     int i = 0;
     for (; i + kLanes <= n; i += kLanes) store(d + i, vthreshold<Greater>(load(d + i), tv));
     for (; i < n; ++i) d[i] = Greater ? prim::thresholdGT(d[i], t) : prim::thresholdLT(d[i], t);
-}
-
-// ---- conversions -----------------------------------------------------------------------
-
-PRIM_VECTOR_ENTRY void cvt16s32fRow(const int16_t* s, float* d, int n) {
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        const __m128i shorts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        store(d + i, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(shorts)));
-    }
-    for (; i < n; ++i) d[i] = static_cast<float>(s[i]);
-}
-
-PRIM_VECTOR_ENTRY void cvt32f16sRow(const float* s, int16_t* d, int n) {
-    int i = 0;
-    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
-        const __m256i packed = _mm256_packs_epi32(vtoInt16Range(load(s + i)), vtoInt16Range(load(s + i + kLanes)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_permute4x64_epi64(packed, 0xD8));
-    }
-    for (; i < n; ++i) d[i] = prim::toInt16(s[i]);
 }
 
 // ---- float filters ---------------------------------------------------------------------
@@ -354,8 +322,8 @@ PRIM_VECTOR_ENTRY void c1c3sRow(const int16_t* s, int16_t* d, int n) {
 template <bool Fused>
 constexpr PrimTable vec256Table() {
     return {
-        addRow, subRow, mulRow, divRow, addCRow, subCRow, mulCRow, addProductRow, absRow, absDiffRow, absDiffCRow,
-        thresholdRow<true>, thresholdRow<false>, set1Row, cvt16s32fRow, cvt32f16sRow, filter2DRow<Fused>, filter16sRow<Fused>, arith16sRow<false>, arith16sRow<true>,
+        addRow, subRow, mulRow, divRow, addCRow, mulCRow, absDiffRow, absDiffCRow, thresholdRow<true>, set1Row,
+        filter2DRow<Fused>, filter16sRow<Fused>, arith16sRow<true>,
         extreme3x3Row<true>, extreme3x3Row<false>, c3c1fRow, c1c3fRow, c3c1sRow, c1c3sRow,
     };
 }

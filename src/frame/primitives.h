@@ -16,8 +16,7 @@
 //  - Filters convolve: dst(x, y) = sum over the taps of k * src(x + a - i, ...),
 //    reading source pixels around the region (the caller keeps them inside the
 //    plane). Float filters form each product and the running sum in double,
-//    taps in kernel order (row by row for 2-D kernels), and round the sum once
-//    to single.
+//    taps in kernel order, and round the sum once to single.
 //
 // Every variant (generic, AVX2, FMA, AVX-512) returns the same bits; the
 // variant is chosen once when the library is loaded (primSelectVariant) and
@@ -80,12 +79,6 @@ int ippiCopyReplicateBorder_32s_C1R(const int32_t* src, int srcStep, RoiSize src
 int primCopyReplicateBorder(const uint8_t* src, int srcStep, RoiSize srcRoi, uint8_t* dst, int dstStep,
                             RoiSize dstRoi, int topBorder, int leftBorder, int pixelBytes);
 
-// ---- conversions --------------------------------------------------------------
-int ippiConvert_16s32f_C1R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi);
-// Round to nearest, ties to even; 32767 or more and +inf give 32767; -32768 or
-// less, -inf and NaN give -32768.
-int ippiConvert_32f16s_C1R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi);
-
 // ---- element-wise float arithmetic --------------------------------------------
 int ippiAdd_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi);   // srcDst += src
 int ippiMul_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi);   // srcDst *= src
@@ -98,16 +91,9 @@ int ippiSub_32f_C1R(const float* src1, int src1Step, const float* src2, int src2
 // of 0 (either sign) and -inf otherwise (dividend below 0 or NaN).
 int ippiDiv_32f_C1IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi);
 int ippiAddC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi);  // x = x + value
-int ippiSubC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi);  // x = x - value
 int ippiMulC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi);  // x = x * value
 int ippiMulC_32f_C1R(const float* src, int srcStep, float value, float* dst, int dstStep, RoiSize roi);
-// srcDst = srcDst + (src1 * src2): the product is rounded to single, then the sum.
-// Abs and the absolute differences clear the sign bit (of a NaN too).
-int ippiAddProduct_32f_C1IR(const float* src1, int src1Step, const float* src2, int src2Step,
-                            float* srcDst, int srcDstStep, RoiSize roi);
-int ippiAbs_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi);
-int ippiAbs_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi);
-// dst = |src1 - src2|
+// dst = |src1 - src2|; the absolute differences clear the sign bit (of a NaN too).
 int ippiAbsDiff_32f_C1R(const float* src1, int src1Step, const float* src2, int src2Step,
                         float* dst, int dstStep, RoiSize roi);
 // dst = |src - value|
@@ -115,16 +101,13 @@ int ippiAbsDiffC_32f_C1R(const float* src, int srcStep, float* dst, int dstStep,
                          float value);
 
 // ---- 16-bit arithmetic, scale factor 0 only, saturated to -32768..32767 ---------
-int ippiAdd_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step,
-                       int16_t* dst, int dstStep, RoiSize roi, int scaleFactor);  // src1 + src2
 int ippiSub_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step,
                        int16_t* dst, int dstStep, RoiSize roi, int scaleFactor);  // src2 - src1
 
 // ---- thresholds ---------------------------------------------------------------
-// x > t (GT) or x < t (LT) becomes t. A NaN counts as above every t when its
-// sign bit is clear and as below every t when it is set.
+// x > t becomes t. A NaN counts as above every t when its sign bit is clear
+// and as below every t when it is set.
 int ippiThreshold_GT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float threshold);
-int ippiThreshold_LT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float threshold);
 
 // ---- float filters ------------------------------------------------------------
 // dst(x, y) = sum_{i=0}^{n-1} k[i] * src(x + anchor - i, y)
@@ -133,10 +116,6 @@ int ippiFilterRow_32f_C1R(const float* src, int srcStep, float* dst, int dstStep
 // dst(x, y) = sum_{i=0}^{n-1} k[i] * src(x, y + anchor - i)
 int ippiFilterColumn_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
                              const float* kernel, int kernelSize, int anchor);
-// dst(x, y) = sum_j sum_i k[j * kw + i] * src(x + anchor.x - i, y + anchor.y - j),
-// j over kernel rows, i over kernel columns.
-int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
-                       const float* kernel, RoiSize kernelSize, RoiPoint anchor);
 
 // ---- 16-bit filters with divisor ------------------------------------------------
 // Each weight is kernel[i] / divisor rounded once to single (one division, not

@@ -19,7 +19,7 @@ static inline int maxOf(int a, int b) { return a < b ? b : a; }
 static inline double maxOf(double a, double b) { return a < b ? b : a; }
 
 // Response of one kernel at pixel x: double sum of the taps in kernel order,
-// rounded once to single (as the float 2-D filter does).
+// rounded once to single (as the float filters' prim::filterPixel does).
 static inline float response(const OrientRow& r, const float* k, int x) {
     const int n = r.set.size;
     double acc = 0.0;

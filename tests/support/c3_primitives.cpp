@@ -2,6 +2,7 @@
 #include "support/c3_primitives.h"
 
 #include "frame/prim_arith.h"
+#include "support/c1_primitives.h"
 
 namespace {
 

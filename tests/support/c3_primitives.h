@@ -4,9 +4,10 @@
 // null pointer or a row step of 0 or less does nothing and gives a negative
 // status. roi counts pixels; a row covers 3 x width elements.
 //
-// Conversions and the sum run the library's one-channel primitives over rows
-// of 3 x width elements, so they take the selected variant's kernels; the set,
-// the scaling and the widening of bytes are plain scalar code.
+// Conversions and the sum run the one-channel primitives over rows of
+// 3 x width elements: the sum the library's (the selected variant's kernel),
+// the conversions those of c1_primitives. The set, the scaling and the
+// widening of bytes are plain scalar code.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "sharpen/gauss_blur.h"
 #include "sharpen/median_prefilter.h"
 #include "sharpen/orient_kernels.h"
+#include "support/c1_primitives.h"
 
 namespace stepwise {
 namespace {
