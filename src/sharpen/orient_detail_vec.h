@@ -67,6 +67,11 @@ struct Lanes256 {
     static F narrow(D v) { return _mm256_cvtpd_ps(v); }
     static bool anyNaN(D v) { return Fused && _mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)) != 0; }
     static D tap(D acc, D k, D x) { return vtap<Fused>(acc, k, x); }
+    // The same with the second input or the kernel value read from memory.
+    static constexpr bool kBroadcastOperand = false;
+    static D addLoad(D a, const double* b) { return vadd(a, load(b)); }
+    static D subLoad(D a, const double* b) { return vsub(a, load(b)); }
+    static D tapAt(D acc, const double* k, D x) { return tap(acc, broadcast(k), x); }
     // Widens 4 samples; returns their magnitudes as 32-bit lanes.
     static __m128i widen4(const int16_t* s, double* d) {
         const __m128i v = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
@@ -82,6 +87,92 @@ struct Lanes256 {
 };
 
 // ---- the row ------------------------------------------------------------------------------------
+
+#if defined(__i386__)
+// 32-bit x86 has eight vector registers: the eight sums of a block, its inputs
+// and a kernel value do not fit, and the sums would go to the stack and back
+// on every tap. There the taps are walked several times, one register of
+// pixels per block, each walk keeping the sums of a few kernels (Qs) in
+// registers and storing them once at its end. Each sum still takes the same
+// taps in the same order. With the kernel value as a broadcast memory operand
+// (AVX-512) a walk holds six sums and the even and odd inputs, and the two
+// groups of a set of eight pairs are walked together (kernel Q of group Q / 8
+// is the kernel Q % 8 there, groupStride values further on), so that every
+// walk but the last keeps six sums in flight; a lone group is walked for its
+// even kernels, then its odd ones. Otherwise a walk holds four sums, the even
+// and odd inputs and a kernel value.
+constexpr int kMaxBlock = 1;
+
+template <class L, int B, bool Mirrored, int... Qs>
+inline void walkSums(const OrientRow& r, const double* taps, int groupStride, int x, typename L::D (*sum)[B]) {
+    using D = typename L::D;
+    constexpr int kQ = OrientTaps::kKernelsPerGroup;
+    constexpr int kS = sizeof...(Qs);
+    constexpr int qs[kS] = {Qs...};
+    constexpr bool needEven = ((Qs % 2 == 0) || ...);
+    constexpr bool needOdd = ((Qs % 2 == 1) || ...);
+    const int n = r.set.size;
+    const int a = r.set.anchor;
+    D part[kS][B];
+#pragma GCC unroll 8
+    for (int s = 0; s < kS; ++s)
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) part[s][b] = L::zero();
+    const int rowsToWalk = Mirrored ? n / 2 + 1 : n;
+    for (int j = 0; j < rowsToWalk; ++j) {
+        const double* row = r.rows[j] + x + a;
+        const double* mirrorRow = r.rows[n - 1 - j] + x - a;
+        const int columns = Mirrored && j == n / 2 ? n / 2 + 1 : n;
+        for (int i = 0; i < columns; ++i) {
+            const int t = j * n + i;
+            const double* k = taps + t * kQ;
+            const bool centre = Mirrored && 2 * t == n * n - 1;
+            // Block by block, so that only one block's inputs are live.
+#pragma GCC unroll 4
+            for (int b = 0; b < B; ++b) {
+                const D v = L::load(row - i + b * L::kLanes);
+                D even = v;
+                D odd = v;
+                if (Mirrored && !centre) {
+                    const double* m = mirrorRow + i + b * L::kLanes;
+                    if (needEven) even = L::addLoad(v, m);
+                    if (needOdd) odd = L::subLoad(v, m);
+                }
+#pragma GCC unroll 8
+                for (int s = 0; s < kS; ++s) {
+                    const double* kq = k + (qs[s] / kQ) * groupStride + qs[s] % kQ;
+                    part[s][b] = L::tapAt(part[s][b], kq, qs[s] % 2 == 0 ? even : odd);
+                }
+            }
+        }
+    }
+#pragma GCC unroll 8
+    for (int s = 0; s < kS; ++s)
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) sum[qs[s]][b] = part[s][b];
+}
+
+template <class L, int B, bool Mirrored>
+inline void groupSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
+    if constexpr (L::kBroadcastOperand) {
+        walkSums<L, B, Mirrored, 0, 2, 4, 6>(r, taps, 0, x, sum);
+        walkSums<L, B, Mirrored, 1, 3, 5, 7>(r, taps, 0, x, sum);
+    } else {
+        walkSums<L, B, Mirrored, 0, 1, 2, 3>(r, taps, 0, x, sum);
+        walkSums<L, B, Mirrored, 4, 5, 6, 7>(r, taps, 0, x, sum);
+    }
+}
+
+// The sums of two adjacent groups (broadcast operands only): sum[g][q].
+template <class L, int B, bool Mirrored>
+inline void twoGroupSums(const OrientRow& r, const double* taps, int groupStride, int x,
+                         typename L::D (&sum)[2][8][B]) {
+    walkSums<L, B, Mirrored, 0, 1, 2, 3, 4, 5>(r, taps, groupStride, x, sum[0]);
+    walkSums<L, B, Mirrored, 6, 7, 8, 9, 10, 11>(r, taps, groupStride, x, sum[0]);
+    walkSums<L, B, Mirrored, 12, 13, 14, 15>(r, taps, groupStride, x, sum[0]);
+}
+#else
+constexpr int kMaxBlock = 4;
 
 // The eight double sums of one group for B registers of pixels from x.
 // Ordered: every tap in kernel order. Mirrored (exact sums only): tap t and
@@ -129,19 +220,14 @@ inline void groupSums(const OrientRow& r, const double* taps, int x, typename L:
     }
 }
 
-// acc[b] += the pairs of one group. False, with acc unchanged, when a fused
-// response is NaN.
+#endif
+
+// acc[b] += the pairs of one group from its sums. False, with acc unchanged,
+// when a fused response is NaN.
 template <class L, int B>
-inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::F (&acc)[B]) {
-    using D = typename L::D;
+inline bool addSums(const OrientRow& r, const typename L::D (&sum)[8][B], typename L::F (&acc)[B]) {
     using F = typename L::F;
     constexpr int kQ = OrientTaps::kKernelsPerGroup;
-    D sum[kQ][B];
-    if (r.exactSums && r.taps->mirrored) {
-        groupSums<L, B, true>(r, taps, x, sum);
-    } else {
-        groupSums<L, B, false>(r, taps, x, sum);
-    }
     bool nan = false;
 #pragma GCC unroll 8
     for (int q = 0; q < kQ; ++q)
@@ -169,14 +255,47 @@ inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::
     return true;
 }
 
+// acc[b] += the pairs of one group. False, with acc unchanged, when a fused
+// response is NaN.
+template <class L, int B>
+inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::F (&acc)[B]) {
+    using D = typename L::D;
+    D sum[OrientTaps::kKernelsPerGroup][B];
+    if (r.exactSums && r.taps->mirrored) {
+        groupSums<L, B, true>(r, taps, x, sum);
+    } else {
+        groupSums<L, B, false>(r, taps, x, sum);
+    }
+    return addSums<L, B>(r, sum, acc);
+}
+
 template <class L, int B>
 inline void rowBlock(const OrientRow& r, int x) {
     using F = typename L::F;
     const int taps = r.set.size * r.set.size;
     F acc[B];
     for (int b = 0; b < B; ++b) acc[b] = vset(F(), 0.0f);
-    for (int g = 0; g * OrientTaps::kPairsPerGroup < r.set.pairs; ++g) {
-        if (!addGroup<L, B>(r, r.taps->values + g * taps * OrientTaps::kKernelsPerGroup, x, acc)) {
+    const int groupStride = taps * OrientTaps::kKernelsPerGroup;
+    int g = 0;
+#if defined(__i386__)
+    if constexpr (L::kBroadcastOperand) {
+        for (; (g + 2) * OrientTaps::kPairsPerGroup <= r.set.pairs; g += 2) {
+            typename L::D sum[2][8][B];
+            const double* values = r.taps->values + g * groupStride;
+            if (r.exactSums && r.taps->mirrored) {
+                twoGroupSums<L, B, true>(r, values, groupStride, x, sum);
+            } else {
+                twoGroupSums<L, B, false>(r, values, groupStride, x, sum);
+            }
+            if (!addSums<L, B>(r, sum[0], acc) || !addSums<L, B>(r, sum[1], acc)) {
+                for (int l = 0; l < B * L::kLanes; ++l) r.out[x + l] = orient::pixel(r, x + l);
+                return;
+            }
+        }
+    }
+#endif
+    for (; g * OrientTaps::kPairsPerGroup < r.set.pairs; ++g) {
+        if (!addGroup<L, B>(r, r.taps->values + g * groupStride, x, acc)) {
             for (int l = 0; l < B * L::kLanes; ++l) r.out[x + l] = orient::pixel(r, x + l);
             return;
         }
@@ -187,9 +306,11 @@ inline void rowBlock(const OrientRow& r, int x) {
     }
 }
 
-// B registers per block where they fit, then one, then scalar pixels.
-template <class L, int B>
+// B registers per block where they fit (at most kMaxBlock), then one, then
+// scalar pixels.
+template <class L, int Wanted>
 inline void orientRowVec(const OrientRow& r) {
+    constexpr int B = Wanted < kMaxBlock ? Wanted : kMaxBlock;
     int x = 0;
     for (; x + B * L::kLanes <= r.n; x += B * L::kLanes) rowBlock<L, B>(r, x);
     for (; x + L::kLanes <= r.n; x += L::kLanes) rowBlock<L, 1>(r, x);
