@@ -91,45 +91,44 @@ struct Lanes256 {
 #if defined(__i386__)
 // 32-bit x86 has eight vector registers: the eight sums of a block, its inputs
 // and a kernel value do not fit, and the sums would go to the stack and back
-// on every tap. There the taps are walked several times, one register of
-// pixels per block, each walk keeping the sums of a few kernels (Qs) in
-// registers and storing them once at its end. Each sum still takes the same
-// taps in the same order. With the kernel value as a broadcast memory operand
-// (AVX-512) a walk holds six sums and the even and odd inputs, and the two
-// groups of a set of eight pairs are walked together (kernel Q of group Q / 8
-// is the kernel Q % 8 there, groupStride values further on), so that every
-// walk but the last keeps six sums in flight; a lone group is walked for its
-// even kernels, then its odd ones. Otherwise a walk holds four sums, the even
-// and odd inputs and a kernel value.
-constexpr int kMaxBlock = 1;
-
-template <class L, int B, bool Mirrored, int... Qs>
-inline void walkSums(const OrientRow& r, const double* taps, int groupStride, int x, typename L::D (*sum)[B]) {
+// on every tap. There the taps are walked several times, each walk keeping a
+// few sums in registers and storing them once at its end; each sum still takes
+// the same taps in the same order. Sum C of a walk is the sum of kernel C % 8
+// for register C / 8 of the block; the registers are taken one after the
+// other, so that only one register of inputs is live. With the kernel value as
+// a broadcast memory operand (AVX-512) a block has three registers and each
+// walk keeps six sums of even kernels, or six of odd ones, in flight with the
+// even (or odd) inputs of one register; otherwise a block has one register and
+// a walk holds four sums, the even and odd inputs and a kernel value.
+template <class L, int B, bool Mirrored, int... Cs>
+inline void walkSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
     using D = typename L::D;
     constexpr int kQ = OrientTaps::kKernelsPerGroup;
-    constexpr int kS = sizeof...(Qs);
-    constexpr int qs[kS] = {Qs...};
-    constexpr bool needEven = ((Qs % 2 == 0) || ...);
-    constexpr bool needOdd = ((Qs % 2 == 1) || ...);
+    constexpr int kS = sizeof...(Cs);
+    constexpr int cs[kS] = {Cs...};
     const int n = r.set.size;
     const int a = r.set.anchor;
-    D part[kS][B];
+    D part[kS];
 #pragma GCC unroll 8
-    for (int s = 0; s < kS; ++s)
-#pragma GCC unroll 4
-        for (int b = 0; b < B; ++b) part[s][b] = L::zero();
+    for (int s = 0; s < kS; ++s) part[s] = L::zero();
     const int rowsToWalk = Mirrored ? n / 2 + 1 : n;
     for (int j = 0; j < rowsToWalk; ++j) {
         const double* row = r.rows[j] + x + a;
         const double* mirrorRow = r.rows[n - 1 - j] + x - a;
         const int columns = Mirrored && j == n / 2 ? n / 2 + 1 : n;
         for (int i = 0; i < columns; ++i) {
-            const int t = j * n + i;
-            const double* k = taps + t * kQ;
-            const bool centre = Mirrored && 2 * t == n * n - 1;
-            // Block by block, so that only one block's inputs are live.
+            const double* k = taps + (j * n + i) * kQ;
+            const bool centre = Mirrored && 2 * (j * n + i) == n * n - 1;
 #pragma GCC unroll 4
             for (int b = 0; b < B; ++b) {
+                bool used = false, needEven = false, needOdd = false;
+#pragma GCC unroll 8
+                for (int s = 0; s < kS; ++s) {
+                    used = used || cs[s] / kQ == b;
+                    needEven = needEven || (cs[s] / kQ == b && cs[s] % 2 == 0);
+                    needOdd = needOdd || (cs[s] / kQ == b && cs[s] % 2 == 1);
+                }
+                if (!used) continue;
                 const D v = L::load(row - i + b * L::kLanes);
                 D even = v;
                 D odd = v;
@@ -140,40 +139,36 @@ inline void walkSums(const OrientRow& r, const double* taps, int groupStride, in
                 }
 #pragma GCC unroll 8
                 for (int s = 0; s < kS; ++s) {
-                    const double* kq = k + (qs[s] / kQ) * groupStride + qs[s] % kQ;
-                    part[s][b] = L::tapAt(part[s][b], kq, qs[s] % 2 == 0 ? even : odd);
+                    if (cs[s] / kQ == b) part[s] = L::tapAt(part[s], k + cs[s] % kQ, cs[s] % 2 == 0 ? even : odd);
                 }
             }
         }
     }
 #pragma GCC unroll 8
-    for (int s = 0; s < kS; ++s)
-#pragma GCC unroll 4
-        for (int b = 0; b < B; ++b) sum[qs[s]][b] = part[s][b];
+    for (int s = 0; s < kS; ++s) sum[cs[s] % kQ][cs[s] / kQ] = part[s];
 }
+
+template <class L>
+constexpr int kBlockRegisters = L::kBroadcastOperand ? 3 : 1;
 
 template <class L, int B, bool Mirrored>
 inline void groupSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
-    if constexpr (L::kBroadcastOperand) {
-        walkSums<L, B, Mirrored, 0, 2, 4, 6>(r, taps, 0, x, sum);
-        walkSums<L, B, Mirrored, 1, 3, 5, 7>(r, taps, 0, x, sum);
+    if constexpr (L::kBroadcastOperand && B == 3) {
+        walkSums<L, B, Mirrored, 0, 2, 4, 6, 8, 10>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 12, 14, 16, 18, 20, 22>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 1, 3, 5, 7, 9, 11>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 13, 15, 17, 19, 21, 23>(r, taps, x, sum);
+    } else if constexpr (L::kBroadcastOperand) {
+        static_assert(B == 1, "blocks of one or three registers");
+        walkSums<L, B, Mirrored, 0, 2, 4, 6>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 1, 3, 5, 7>(r, taps, x, sum);
     } else {
-        walkSums<L, B, Mirrored, 0, 1, 2, 3>(r, taps, 0, x, sum);
-        walkSums<L, B, Mirrored, 4, 5, 6, 7>(r, taps, 0, x, sum);
+        static_assert(B == 1, "blocks of one register");
+        walkSums<L, B, Mirrored, 0, 1, 2, 3>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 4, 5, 6, 7>(r, taps, x, sum);
     }
 }
-
-// The sums of two adjacent groups (broadcast operands only): sum[g][q].
-template <class L, int B, bool Mirrored>
-inline void twoGroupSums(const OrientRow& r, const double* taps, int groupStride, int x,
-                         typename L::D (&sum)[2][8][B]) {
-    walkSums<L, B, Mirrored, 0, 1, 2, 3, 4, 5>(r, taps, groupStride, x, sum[0]);
-    walkSums<L, B, Mirrored, 6, 7, 8, 9, 10, 11>(r, taps, groupStride, x, sum[0]);
-    walkSums<L, B, Mirrored, 12, 13, 14, 15>(r, taps, groupStride, x, sum[0]);
-}
 #else
-constexpr int kMaxBlock = 4;
-
 // The eight double sums of one group for B registers of pixels from x.
 // Ordered: every tap in kernel order. Mirrored (exact sums only): tap t and
 // its mirror taps - 1 - t together, then the centre tap.
@@ -275,27 +270,8 @@ inline void rowBlock(const OrientRow& r, int x) {
     const int taps = r.set.size * r.set.size;
     F acc[B];
     for (int b = 0; b < B; ++b) acc[b] = vset(F(), 0.0f);
-    const int groupStride = taps * OrientTaps::kKernelsPerGroup;
-    int g = 0;
-#if defined(__i386__)
-    if constexpr (L::kBroadcastOperand) {
-        for (; (g + 2) * OrientTaps::kPairsPerGroup <= r.set.pairs; g += 2) {
-            typename L::D sum[2][8][B];
-            const double* values = r.taps->values + g * groupStride;
-            if (r.exactSums && r.taps->mirrored) {
-                twoGroupSums<L, B, true>(r, values, groupStride, x, sum);
-            } else {
-                twoGroupSums<L, B, false>(r, values, groupStride, x, sum);
-            }
-            if (!addSums<L, B>(r, sum[0], acc) || !addSums<L, B>(r, sum[1], acc)) {
-                for (int l = 0; l < B * L::kLanes; ++l) r.out[x + l] = orient::pixel(r, x + l);
-                return;
-            }
-        }
-    }
-#endif
-    for (; g * OrientTaps::kPairsPerGroup < r.set.pairs; ++g) {
-        if (!addGroup<L, B>(r, r.taps->values + g * groupStride, x, acc)) {
+    for (int g = 0; g * OrientTaps::kPairsPerGroup < r.set.pairs; ++g) {
+        if (!addGroup<L, B>(r, r.taps->values + g * taps * OrientTaps::kKernelsPerGroup, x, acc)) {
             for (int l = 0; l < B * L::kLanes; ++l) r.out[x + l] = orient::pixel(r, x + l);
             return;
         }
@@ -306,11 +282,15 @@ inline void rowBlock(const OrientRow& r, int x) {
     }
 }
 
-// B registers per block where they fit (at most kMaxBlock), then one, then
-// scalar pixels.
+// B registers per block where they fit (on 32-bit x86 the walks' own count),
+// then one, then scalar pixels.
 template <class L, int Wanted>
 inline void orientRowVec(const OrientRow& r) {
-    constexpr int B = Wanted < kMaxBlock ? Wanted : kMaxBlock;
+#if defined(__i386__)
+    constexpr int B = kBlockRegisters<L>;
+#else
+    constexpr int B = Wanted;
+#endif
     int x = 0;
     for (; x + B * L::kLanes <= r.n; x += B * L::kLanes) rowBlock<L, B>(r, x);
     for (; x + L::kLanes <= r.n; x += L::kLanes) rowBlock<L, 1>(r, x);
