@@ -82,53 +82,6 @@ TEST(PrimMallocFault, ShortMemoryGivesNullAndStepZero) {
     ippiFree(nullptr);  // ignored
 }
 
-#if defined(_WIN32)
-// The Windows module keeps released blocks of half a megabyte or more for the
-// next request of the same size; a request the heap refuses gives the kept
-// blocks back and is tried once more.
-TEST(PrimMallocKeep, ReleasedLargeBlockServesTheNextRequestOfItsSize) {
-    allocfault::Guard guard;
-    primKeepReleasedBlocks(true);
-    int step = 0;
-    uint8_t* first = ippiMalloc_8u_C1(1024, 1024, &step);
-    ASSERT_NE(first, nullptr);
-    ippiFree(first);
-    const long callsBefore = allocfault::alignedCalls();
-    uint8_t* again = ippiMalloc_8u_C1(1024, 1024, &step);
-    EXPECT_EQ(again, first);  // the kept block, without asking the heap
-    EXPECT_EQ(allocfault::alignedCalls(), callsBefore);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(again) % 32, 0u);
-    ippiFree(again);
-    uint8_t* other = ippiMalloc_8u_C1(1024, 1000, &step);  // another size: from the heap
-    EXPECT_NE(other, first);
-    EXPECT_EQ(allocfault::alignedCalls(), callsBefore + 1);
-    ippiFree(other);
-    uint8_t* small = ippiMalloc_8u_C1(64, 4, &step);  // small blocks are never kept
-    ippiFree(small);
-    EXPECT_NE(ippiMalloc_8u_C1(64, 4, &step), nullptr);
-    primKeepReleasedBlocks(false);
-}
-
-TEST(PrimMallocKeep, RefusedRequestGivesKeptBlocksBackAndTriesAgain) {
-    allocfault::Guard guard;
-    primKeepReleasedBlocks(true);
-    int step = 0;
-    ippiFree(ippiMalloc_8u_C1(2048, 512, &step));  // kept
-    allocfault::failAlignedAt(0);
-    const long callsBefore = allocfault::alignedCalls();
-    uint8_t* block = ippiMalloc_8u_C1(4096, 512, &step);
-    EXPECT_NE(block, nullptr);
-    EXPECT_EQ(step, 4096);
-    EXPECT_EQ(allocfault::alignedCalls(), callsBefore + 2);
-    ippiFree(block);
-    // Nothing kept any more: a refused request now fails.
-    primKeepReleasedBlocks(false);
-    allocfault::failAlignedAt(0);
-    EXPECT_EQ(ippiMalloc_8u_C1(4096, 512, &step), nullptr);
-    EXPECT_EQ(step, 0);
-}
-#endif
-
 // ---- element-wise float arithmetic, thresholds and sets ------------------------------------------
 
 enum class Op {

@@ -186,13 +186,12 @@ namespace {
 // to the system when it is released, and the next such block faults in page by
 // page: every call would fault in all its work planes anew (on the 1600 x 1200
 // photo mosaic, 45000 page faults per pmYUVEdgeRGB call in the DLL, 24000 for
-// the shared library, whose allocator keeps released memory). So, once the
-// module's entry point has switched keeping on, released blocks of at least
-// kKeepFrom bytes are kept, at most kKeptSlots of them and kKeptBytes
-// together, and handed out again for a request of the same size. A request the
-// heap refuses releases every kept block and is tried again, so keeping never
-// makes an allocation fail. Each block starts with a header that records its
-// size; the caller's bytes follow it, 32-byte aligned.
+// the shared library, whose allocator keeps released memory). So released
+// blocks of at least kKeepFrom bytes are kept, at most kKeptSlots of them and
+// kKeptBytes together, and handed out again for a request of the same size. A
+// request the heap refuses releases every kept block and is tried again, so
+// keeping never makes an allocation fail. Each block starts with a header
+// that records its size; the caller's bytes follow it, 32-byte aligned.
 constexpr std::size_t kHeader = 32;
 constexpr std::size_t kKeepFrom = std::size_t(1) << 19;
 constexpr std::size_t kKeptBytes = std::size_t(128) << 20;
@@ -200,7 +199,6 @@ constexpr int kKeptSlots = 16;
 
 struct KeptBlocks {
     SRWLOCK lock = SRWLOCK_INIT;
-    bool on = false;
     void* block[kKeptSlots] = {};  // header addresses; null: slot free
     std::size_t bytes[kKeptSlots] = {};
     std::size_t total = 0;
@@ -225,7 +223,7 @@ bool keep(void* header, std::size_t bytes) {
     if (bytes < kKeepFrom || bytes > kKeptBytes) return false;
     bool kept = false;
     AcquireSRWLockExclusive(&g_kept.lock);
-    if (g_kept.on && g_kept.total + bytes <= kKeptBytes) {
+    if (g_kept.total + bytes <= kKeptBytes) {
         for (int i = 0; i < kKeptSlots && !kept; ++i) {
             if (g_kept.block[i] == nullptr) {
                 g_kept.block[i] = header;
@@ -239,27 +237,24 @@ bool keep(void* header, std::size_t bytes) {
     return kept;
 }
 
-// Frees every kept block; true when there was one.
-bool releaseKept() {
-    bool any = false;
+void releaseKept() {
     AcquireSRWLockExclusive(&g_kept.lock);
     for (int i = 0; i < kKeptSlots; ++i) {
-        if (g_kept.block[i] != nullptr) {
-            __mingw_aligned_free(g_kept.block[i]);
-            any = true;
-        }
+        if (g_kept.block[i] != nullptr) __mingw_aligned_free(g_kept.block[i]);
         g_kept.block[i] = nullptr;
     }
     g_kept.total = 0;
     ReleaseSRWLockExclusive(&g_kept.lock);
-    return any;
 }
 
 void* alignedBlock(std::size_t bytes) {
     if (bytes > SIZE_MAX - kHeader) return nullptr;
     void* header = takeKept(bytes);
     if (header == nullptr) header = __mingw_aligned_malloc(bytes + kHeader, 32);
-    if (header == nullptr && releaseKept()) header = __mingw_aligned_malloc(bytes + kHeader, 32);
+    if (header == nullptr) {
+        releaseKept();
+        header = __mingw_aligned_malloc(bytes + kHeader, 32);
+    }
     if (header == nullptr) return nullptr;
     std::memcpy(header, &bytes, sizeof bytes);
     return static_cast<uint8_t*>(header) + kHeader;
@@ -297,12 +292,7 @@ uint8_t* ippiMalloc_8u_C1(int rowBytes, int height, int* step) {
 void ippiFree(void* block) { alignedFree(block); }
 
 #if defined(_WIN32)
-void primKeepReleasedBlocks(bool on) {
-    AcquireSRWLockExclusive(&g_kept.lock);
-    g_kept.on = on;
-    ReleaseSRWLockExclusive(&g_kept.lock);
-    if (!on) releaseKept();
-}
+void primReleaseKeptBlocks() { releaseKept(); }
 #endif
 
 // ---- copies ------------------------------------------------------------------------

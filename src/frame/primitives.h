@@ -55,10 +55,9 @@ enum PrimStatus : int {
 uint8_t* ippiMalloc_8u_C1(int rowBytes, int height, int* step);
 void ippiFree(void* block);  // ignores null
 #if defined(_WIN32)
-// Whether released blocks of half a megabyte or more are kept for the next
-// request of the same size (the Windows module switches it on when it is
-// loaded, and off, giving every kept block back, when it is unloaded).
-void primKeepReleasedBlocks(bool on);
+// Gives the large released blocks the Windows module keeps for reuse back to
+// the heap (when the module is unloaded).
+void primReleaseKeptBlocks();
 #endif
 
 // ---- copies and sets ----------------------------------------------------------
