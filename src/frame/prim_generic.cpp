@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
 #include <malloc.h>
-#include <windows.h>
 #endif
 
 #include "frame/prim_arith.h"
@@ -181,100 +179,22 @@ namespace {
 // A block of `bytes` aligned to 32 bytes, or null. The Windows C runtime has
 // no posix_memalign; aligned blocks come from the mingw-w64 runtime's allocator
 // and must go back through the matching release.
-#if defined(_WIN32)
-// The Windows heap gives every block of more than about half a megabyte back
-// to the system when it is released, and the next such block faults in page by
-// page: every call would fault in all its work planes anew (on the 1600 x 1200
-// photo mosaic, 45000 page faults per pmYUVEdgeRGB call in the DLL, 24000 for
-// the shared library, whose allocator keeps released memory). So released
-// blocks of at least kKeepFrom bytes are kept, at most kKeptSlots of them and
-// kKeptBytes together, and handed out again for a request of the same size. A
-// request the heap refuses releases every kept block and is tried again, so
-// keeping never makes an allocation fail. Each block starts with a header
-// that records its size; the caller's bytes follow it, 32-byte aligned.
-constexpr std::size_t kHeader = 32;
-constexpr std::size_t kKeepFrom = std::size_t(1) << 19;
-constexpr std::size_t kKeptBytes = std::size_t(128) << 20;
-constexpr int kKeptSlots = 16;
-
-struct KeptBlocks {
-    SRWLOCK lock = SRWLOCK_INIT;
-    void* block[kKeptSlots] = {};  // header addresses; null: slot free
-    std::size_t bytes[kKeptSlots] = {};
-    std::size_t total = 0;
-};
-KeptBlocks g_kept;
-
-void* takeKept(std::size_t bytes) {
-    void* found = nullptr;
-    AcquireSRWLockExclusive(&g_kept.lock);
-    for (int i = 0; i < kKeptSlots && found == nullptr; ++i) {
-        if (g_kept.block[i] != nullptr && g_kept.bytes[i] == bytes) {
-            found = g_kept.block[i];
-            g_kept.block[i] = nullptr;
-            g_kept.total -= bytes;
-        }
-    }
-    ReleaseSRWLockExclusive(&g_kept.lock);
-    return found;
-}
-
-bool keep(void* header, std::size_t bytes) {
-    if (bytes < kKeepFrom || bytes > kKeptBytes) return false;
-    bool kept = false;
-    AcquireSRWLockExclusive(&g_kept.lock);
-    if (g_kept.total + bytes <= kKeptBytes) {
-        for (int i = 0; i < kKeptSlots && !kept; ++i) {
-            if (g_kept.block[i] == nullptr) {
-                g_kept.block[i] = header;
-                g_kept.bytes[i] = bytes;
-                g_kept.total += bytes;
-                kept = true;
-            }
-        }
-    }
-    ReleaseSRWLockExclusive(&g_kept.lock);
-    return kept;
-}
-
-void releaseKept() {
-    AcquireSRWLockExclusive(&g_kept.lock);
-    for (int i = 0; i < kKeptSlots; ++i) {
-        if (g_kept.block[i] != nullptr) __mingw_aligned_free(g_kept.block[i]);
-        g_kept.block[i] = nullptr;
-    }
-    g_kept.total = 0;
-    ReleaseSRWLockExclusive(&g_kept.lock);
-}
-
 void* alignedBlock(std::size_t bytes) {
-    if (bytes > SIZE_MAX - kHeader) return nullptr;
-    void* header = takeKept(bytes);
-    if (header == nullptr) header = __mingw_aligned_malloc(bytes + kHeader, 32);
-    if (header == nullptr) {
-        releaseKept();
-        header = __mingw_aligned_malloc(bytes + kHeader, 32);
-    }
-    if (header == nullptr) return nullptr;
-    std::memcpy(header, &bytes, sizeof bytes);
-    return static_cast<uint8_t*>(header) + kHeader;
+#if defined(_WIN32)
+    return __mingw_aligned_malloc(bytes, 32);
+#else
+    void* block = nullptr;
+    return posix_memalign(&block, 32, bytes) == 0 ? block : nullptr;
+#endif
 }
 
 void alignedFree(void* block) {
-    if (block == nullptr) return;
-    void* header = static_cast<uint8_t*>(block) - kHeader;
-    std::size_t bytes = 0;
-    std::memcpy(&bytes, header, sizeof bytes);
-    if (!keep(header, bytes)) __mingw_aligned_free(header);
-}
+#if defined(_WIN32)
+    __mingw_aligned_free(block);
 #else
-void* alignedBlock(std::size_t bytes) {
-    void* block = nullptr;
-    return posix_memalign(&block, 32, bytes) == 0 ? block : nullptr;
-}
-
-void alignedFree(void* block) { std::free(block); }
+    std::free(block);
 #endif
+}
 
 }  // namespace
 
@@ -290,10 +210,6 @@ uint8_t* ippiMalloc_8u_C1(int rowBytes, int height, int* step) {
 }
 
 void ippiFree(void* block) { alignedFree(block); }
-
-#if defined(_WIN32)
-void primReleaseKeptBlocks() { releaseKept(); }
-#endif
 
 // ---- copies ------------------------------------------------------------------------
 

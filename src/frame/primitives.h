@@ -54,11 +54,6 @@ enum PrimStatus : int {
 // leaves signed 32-bit range, or when memory is short (*step is then 0).
 uint8_t* ippiMalloc_8u_C1(int rowBytes, int height, int* step);
 void ippiFree(void* block);  // ignores null
-#if defined(_WIN32)
-// Gives the large released blocks the Windows module keeps for reuse back to
-// the heap (when the module is unloaded).
-void primReleaseKeptBlocks();
-#endif
 
 // ---- copies and sets ----------------------------------------------------------
 int ippiCopy_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi);
