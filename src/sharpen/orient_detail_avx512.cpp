@@ -25,6 +25,28 @@ struct Lanes512 {
     static F narrow(D v) { return _mm512_cvtpd_ps(v); }
     static bool anyNaN(D v) { return _mm512_cmp_pd_mask(v, v, _CMP_UNORD_Q) != 0; }
     static D tap(D acc, D k, D x) { return vtap512(acc, k, x); }
+#if defined(__i386__)
+    // The same with the second input, or the kernel value broadcast, read
+    // from memory: no register held for it (32-bit x86 has eight).
+    struct Block {
+        double v[kLanes];
+    };
+    static constexpr bool kBroadcastOperand = true;
+    static D addLoad(D a, const double* b) {
+        D r;
+        asm("vaddpd %2, %1, %0" : "=v"(r) : "v"(a), "m"(*reinterpret_cast<const Block*>(b)));
+        return r;
+    }
+    static D subLoad(D a, const double* b) {
+        D r;
+        asm("vsubpd %2, %1, %0" : "=v"(r) : "v"(a), "m"(*reinterpret_cast<const Block*>(b)));
+        return r;
+    }
+    static D tapAt(D acc, const double* k, D x) {
+        asm("vfmadd231pd %2%{1to8%}, %1, %0" : "+v"(acc) : "v"(x), "m"(*k));
+        return acc;
+    }
+#endif
     // 8 samples per step; the magnitudes' maximum is kept in 32-bit lanes.
     static double widen(const int16_t* s, double* d, int n) {
         __m256i largest = _mm256_setzero_si256();

@@ -67,6 +67,11 @@ struct Lanes256 {
     static F narrow(D v) { return _mm256_cvtpd_ps(v); }
     static bool anyNaN(D v) { return Fused && _mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)) != 0; }
     static D tap(D acc, D k, D x) { return vtap<Fused>(acc, k, x); }
+    // The same with the second input or the kernel value read from memory.
+    static constexpr bool kBroadcastOperand = false;
+    static D addLoad(D a, const double* b) { return vadd(a, load(b)); }
+    static D subLoad(D a, const double* b) { return vsub(a, load(b)); }
+    static D tapAt(D acc, const double* k, D x) { return tap(acc, broadcast(k), x); }
     // Widens 4 samples; returns their magnitudes as 32-bit lanes.
     static __m128i widen4(const int16_t* s, double* d) {
         const __m128i v = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
@@ -83,6 +88,87 @@ struct Lanes256 {
 
 // ---- the row ------------------------------------------------------------------------------------
 
+#if defined(__i386__)
+// 32-bit x86 has eight vector registers: the eight sums of a block, its inputs
+// and a kernel value do not fit, and the sums would go to the stack and back
+// on every tap. There the taps are walked several times, each walk keeping a
+// few sums in registers and storing them once at its end; each sum still takes
+// the same taps in the same order. Sum C of a walk is the sum of kernel C % 8
+// for register C / 8 of the block; the registers are taken one after the
+// other, so that only one register of inputs is live. With the kernel value as
+// a broadcast memory operand (AVX-512) a block has three registers and each
+// walk keeps six sums of even kernels, or six of odd ones, in flight with the
+// even (or odd) inputs of one register; otherwise a block has one register and
+// a walk holds four sums, the even and odd inputs and a kernel value.
+template <class L, int B, bool Mirrored, int... Cs>
+inline void walkSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
+    using D = typename L::D;
+    constexpr int kQ = OrientTaps::kKernelsPerGroup;
+    constexpr int kS = sizeof...(Cs);
+    constexpr int cs[kS] = {Cs...};
+    const int n = r.set.size;
+    const int a = r.set.anchor;
+    D part[kS];
+#pragma GCC unroll 8
+    for (int s = 0; s < kS; ++s) part[s] = L::zero();
+    const int rowsToWalk = Mirrored ? n / 2 + 1 : n;
+    for (int j = 0; j < rowsToWalk; ++j) {
+        const double* row = r.rows[j] + x + a;
+        const double* mirrorRow = r.rows[n - 1 - j] + x - a;
+        const int columns = Mirrored && j == n / 2 ? n / 2 + 1 : n;
+        for (int i = 0; i < columns; ++i) {
+            const double* k = taps + (j * n + i) * kQ;
+            const bool centre = Mirrored && 2 * (j * n + i) == n * n - 1;
+#pragma GCC unroll 4
+            for (int b = 0; b < B; ++b) {
+                bool used = false, needEven = false, needOdd = false;
+#pragma GCC unroll 8
+                for (int s = 0; s < kS; ++s) {
+                    used = used || cs[s] / kQ == b;
+                    needEven = needEven || (cs[s] / kQ == b && cs[s] % 2 == 0);
+                    needOdd = needOdd || (cs[s] / kQ == b && cs[s] % 2 == 1);
+                }
+                if (!used) continue;
+                const D v = L::load(row - i + b * L::kLanes);
+                D even = v;
+                D odd = v;
+                if (Mirrored && !centre) {
+                    const double* m = mirrorRow + i + b * L::kLanes;
+                    if (needEven) even = L::addLoad(v, m);
+                    if (needOdd) odd = L::subLoad(v, m);
+                }
+#pragma GCC unroll 8
+                for (int s = 0; s < kS; ++s) {
+                    if (cs[s] / kQ == b) part[s] = L::tapAt(part[s], k + cs[s] % kQ, cs[s] % 2 == 0 ? even : odd);
+                }
+            }
+        }
+    }
+#pragma GCC unroll 8
+    for (int s = 0; s < kS; ++s) sum[cs[s] % kQ][cs[s] / kQ] = part[s];
+}
+
+template <class L>
+constexpr int kBlockRegisters = L::kBroadcastOperand ? 3 : 1;
+
+template <class L, int B, bool Mirrored>
+inline void groupSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
+    if constexpr (L::kBroadcastOperand && B == 3) {
+        walkSums<L, B, Mirrored, 0, 2, 4, 6, 8, 10>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 12, 14, 16, 18, 20, 22>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 1, 3, 5, 7, 9, 11>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 13, 15, 17, 19, 21, 23>(r, taps, x, sum);
+    } else if constexpr (L::kBroadcastOperand) {
+        static_assert(B == 1, "blocks of one or three registers");
+        walkSums<L, B, Mirrored, 0, 2, 4, 6>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 1, 3, 5, 7>(r, taps, x, sum);
+    } else {
+        static_assert(B == 1, "blocks of one register");
+        walkSums<L, B, Mirrored, 0, 1, 2, 3>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, 4, 5, 6, 7>(r, taps, x, sum);
+    }
+}
+#else
 // The eight double sums of one group for B registers of pixels from x.
 // Ordered: every tap in kernel order. Mirrored (exact sums only): tap t and
 // its mirror taps - 1 - t together, then the centre tap.
@@ -129,19 +215,14 @@ inline void groupSums(const OrientRow& r, const double* taps, int x, typename L:
     }
 }
 
-// acc[b] += the pairs of one group. False, with acc unchanged, when a fused
-// response is NaN.
+#endif
+
+// acc[b] += the pairs of one group from its sums. False, with acc unchanged,
+// when a fused response is NaN.
 template <class L, int B>
-inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::F (&acc)[B]) {
-    using D = typename L::D;
+inline bool addSums(const OrientRow& r, const typename L::D (&sum)[8][B], typename L::F (&acc)[B]) {
     using F = typename L::F;
     constexpr int kQ = OrientTaps::kKernelsPerGroup;
-    D sum[kQ][B];
-    if (r.exactSums && r.taps->mirrored) {
-        groupSums<L, B, true>(r, taps, x, sum);
-    } else {
-        groupSums<L, B, false>(r, taps, x, sum);
-    }
     bool nan = false;
 #pragma GCC unroll 8
     for (int q = 0; q < kQ; ++q)
@@ -169,6 +250,20 @@ inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::
     return true;
 }
 
+// acc[b] += the pairs of one group. False, with acc unchanged, when a fused
+// response is NaN.
+template <class L, int B>
+inline bool addGroup(const OrientRow& r, const double* taps, int x, typename L::F (&acc)[B]) {
+    using D = typename L::D;
+    D sum[OrientTaps::kKernelsPerGroup][B];
+    if (r.exactSums && r.taps->mirrored) {
+        groupSums<L, B, true>(r, taps, x, sum);
+    } else {
+        groupSums<L, B, false>(r, taps, x, sum);
+    }
+    return addSums<L, B>(r, sum, acc);
+}
+
 template <class L, int B>
 inline void rowBlock(const OrientRow& r, int x) {
     using F = typename L::F;
@@ -187,9 +282,15 @@ inline void rowBlock(const OrientRow& r, int x) {
     }
 }
 
-// B registers per block where they fit, then one, then scalar pixels.
-template <class L, int B>
+// B registers per block where they fit (on 32-bit x86 the walks' own count),
+// then one, then scalar pixels.
+template <class L, int Wanted>
 inline void orientRowVec(const OrientRow& r) {
+#if defined(__i386__)
+    constexpr int B = kBlockRegisters<L>;
+#else
+    constexpr int B = Wanted;
+#endif
     int x = 0;
     for (; x + B * L::kLanes <= r.n; x += B * L::kLanes) rowBlock<L, B>(r, x);
     for (; x + L::kLanes <= r.n; x += L::kLanes) rowBlock<L, 1>(r, x);

@@ -1,0 +1,117 @@
+// Speed of a built module as a host sees it: loads the library (libkorvexlib.so
+// through dlopen, korvexlib.dll through LoadLibrary), runs the three exported
+// functions on the 1600 x 1200 photograph mosaic and prints, per call, the best
+// wall time of RUNS runs in milliseconds and an FNV-1a 64 digest of the output,
+// so that two builds can be compared for speed and for identical bits:
+//   deJpeg          shiftStep 1, quality 50, mode 2;
+//   deJpeg_Sharpen  quality 50, mode 2, shiftStep 4, noise 2 and gain 1.5 for
+//                   all three scales (the sharpening stage open);
+//   pmYUVEdgeRGB    every stage on.
+// Every run starts from a fresh copy of the mosaic; the copy is not timed.
+// Output lines: "NAME ms BEST digest HEX". bench/dll/run.sh builds this program
+// for Linux and for Windows and sets the two builds side by side.
+// Usage: korvex_dll_bench LIBRARY [RUNS]
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "../photo_mosaic.h"
+#include "korvexlib.h"
+
+namespace {
+
+using DeJpegFn = int(KORVEX_CALL*)(int, void*, int, int, int, int, int, int, int, int);
+using DeJpegSharpenFn = int(KORVEX_CALL*)(int, void*, int, int, int, int, int, int, int, const float*,
+                                          const float*);
+using PmYuvFn = int(KORVEX_CALL*)(int, void*, int, int, int, double, double, double, double, double, double,
+                                  double, int, int, double, double, double, int);
+
+#if defined(_WIN32)
+void* symbol(void* lib, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+}
+void* openLibrary(const char* path) { return LoadLibraryA(path); }
+#else
+void* symbol(void* lib, const char* name) { return dlsym(lib, name); }
+void* openLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+#endif
+
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// Runs call RUNS times on fresh copies of the mosaic; prints the best time and
+// the digest of the last output (every run computes the same bits).
+template <typename Call>
+void timeCall(const char* name, const bench::Photo& mosaic, int runs, Call call) {
+    std::vector<uint8_t> work;
+    double best = 0.0;
+    for (int r = 0; r < runs; ++r) {
+        work = mosaic.rgb;
+        const auto start = std::chrono::steady_clock::now();
+        const int result = call(work.data(), mosaic.width, mosaic.height);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (result < 0) {
+            std::fprintf(stderr, "korvex_dll_bench: %s returned %d\n", name, result);
+            std::exit(1);
+        }
+        if (r == 0 || took.count() < best) best = took.count();
+    }
+    std::printf("%s ms %.1f digest %016" PRIx64 "\n", name, best, fnv1a(work));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s LIBRARY [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc == 3 ? std::atoi(argv[2]) : 3;
+    if (runs < 1) {
+        std::fprintf(stderr, "korvex_dll_bench: RUNS must be at least 1\n");
+        return 2;
+    }
+    void* lib = openLibrary(argv[1]);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "korvex_dll_bench: cannot load %s\n", argv[1]);
+        return 1;
+    }
+    const auto deJpegFn = reinterpret_cast<DeJpegFn>(symbol(lib, "deJpeg"));
+    const auto sharpenFn = reinterpret_cast<DeJpegSharpenFn>(symbol(lib, "deJpeg_Sharpen"));
+    const auto yuvFn = reinterpret_cast<PmYuvFn>(symbol(lib, "pmYUVEdgeRGB"));
+    if (deJpegFn == nullptr || sharpenFn == nullptr || yuvFn == nullptr) {
+        std::fprintf(stderr, "korvex_dll_bench: missing export\n");
+        return 1;
+    }
+    const bench::Photo mosaic = bench::photoMosaic(bench::kMosaicWidth, bench::kMosaicHeight);
+
+    timeCall("deJpeg", mosaic, runs, [&](uint8_t* rgb, int w, int h) {
+        return deJpegFn(0, rgb, 3, 3 * w, w, h, 50, 2, 1, 0);
+    });
+    timeCall("deJpeg_Sharpen", mosaic, runs, [&](uint8_t* rgb, int w, int h) {
+        const float noise[3] = {2.0f, 2.0f, 2.0f};
+        const float gain[3] = {1.5f, 1.5f, 1.5f};
+        return sharpenFn(0, rgb, 3, 3 * w, w, h, 50, 2, 4, noise, gain);
+    });
+    timeCall("pmYUVEdgeRGB", mosaic, runs, [&](uint8_t* rgb, int w, int h) {
+        return yuvFn(0, rgb, 3 * w, w, h, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0, 1, 1, 1.0, 1.0, 0.02, 0);
+    });
+    return 0;
+}
