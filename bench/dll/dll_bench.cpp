@@ -10,7 +10,8 @@
 // Every run starts from a fresh copy of the mosaic; the copy is not timed.
 // Output lines: "NAME ms BEST digest HEX". bench/dll/run.sh builds this program
 // for Linux and for Windows and sets the two builds side by side.
-// Usage: korvex_dll_bench LIBRARY [RUNS]
+// Usage: korvex_dll_bench LIBRARY [RUNS [CALL]]   (CALL: only that function,
+// e.g. to profile it)
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -58,7 +59,8 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
 // Runs call RUNS times on fresh copies of the mosaic; prints the best time and
 // the digest of the last output (every run computes the same bits).
 template <typename Call>
-void timeCall(const char* name, const bench::Photo& mosaic, int runs, Call call) {
+void timeCall(const char* name, const char* only, const bench::Photo& mosaic, int runs, Call call) {
+    if (only != nullptr && std::strcmp(only, name) != 0) return;
     std::vector<uint8_t> work;
     double best = 0.0;
     for (int r = 0; r < runs; ++r) {
@@ -79,11 +81,12 @@ void timeCall(const char* name, const bench::Photo& mosaic, int runs, Call call)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s LIBRARY [RUNS]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s LIBRARY [RUNS [CALL]]\n", argv[0]);
         return 2;
     }
-    const int runs = argc == 3 ? std::atoi(argv[2]) : 3;
+    const int runs = argc >= 3 ? std::atoi(argv[2]) : 3;
+    const char* only = argc == 4 ? argv[3] : nullptr;
     if (runs < 1) {
         std::fprintf(stderr, "korvex_dll_bench: RUNS must be at least 1\n");
         return 2;
@@ -102,15 +105,15 @@ int main(int argc, char** argv) {
     }
     const bench::Photo mosaic = bench::photoMosaic(bench::kMosaicWidth, bench::kMosaicHeight);
 
-    timeCall("deJpeg", mosaic, runs, [&](uint8_t* rgb, int w, int h) {
+    timeCall("deJpeg", only, mosaic, runs, [&](uint8_t* rgb, int w, int h) {
         return deJpegFn(0, rgb, 3, 3 * w, w, h, 50, 2, 1, 0);
     });
-    timeCall("deJpeg_Sharpen", mosaic, runs, [&](uint8_t* rgb, int w, int h) {
+    timeCall("deJpeg_Sharpen", only, mosaic, runs, [&](uint8_t* rgb, int w, int h) {
         const float noise[3] = {2.0f, 2.0f, 2.0f};
         const float gain[3] = {1.5f, 1.5f, 1.5f};
         return sharpenFn(0, rgb, 3, 3 * w, w, h, 50, 2, 4, noise, gain);
     });
-    timeCall("pmYUVEdgeRGB", mosaic, runs, [&](uint8_t* rgb, int w, int h) {
+    timeCall("pmYUVEdgeRGB", only, mosaic, runs, [&](uint8_t* rgb, int w, int h) {
         return yuvFn(0, rgb, 3 * w, w, h, 1.5, 0.01, 1.5, 1.5, 2.0, 1.0, 1.0, 1, 1, 1.0, 1.0, 0.02, 0);
     });
     return 0;
