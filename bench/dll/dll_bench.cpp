@@ -12,12 +12,6 @@
 // for Linux and for Windows and sets the two builds side by side.
 // Usage: korvex_dll_bench LIBRARY [RUNS [CALL]]   (CALL: only that function,
 // e.g. to profile it)
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
@@ -27,34 +21,16 @@
 #include <vector>
 
 #include "../photo_mosaic.h"
+#include "host/host_support.h"
 #include "korvexlib.h"
 
 namespace {
 
-using DeJpegFn = int(KORVEX_CALL*)(int, void*, int, int, int, int, int, int, int, int);
-using DeJpegSharpenFn = int(KORVEX_CALL*)(int, void*, int, int, int, int, int, int, int, const float*,
-                                          const float*);
-using PmYuvFn = int(KORVEX_CALL*)(int, void*, int, int, int, double, double, double, double, double, double,
-                                  double, int, int, double, double, double, int);
-
-#if defined(_WIN32)
-void* symbol(void* lib, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
-}
-void* openLibrary(const char* path) { return LoadLibraryA(path); }
-#else
-void* symbol(void* lib, const char* name) { return dlsym(lib, name); }
-void* openLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-#endif
-
-uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
+using host::DeJpegFn;
+using host::DeJpegSharpenFn;
+using host::PmYuvFn;
+using host::openLibrary;
+using host::symbol;
 
 // Runs call RUNS times on fresh copies of the mosaic; prints the best time and
 // the digest of the last output (every run computes the same bits).
@@ -74,7 +50,7 @@ void timeCall(const char* name, const char* only, const bench::Photo& mosaic, in
         }
         if (r == 0 || took.count() < best) best = took.count();
     }
-    std::printf("%s ms %.1f digest %016" PRIx64 "\n", name, best, fnv1a(work));
+    std::printf("%s ms %.1f digest %016" PRIx64 "\n", name, best, host::fnv1a(work.data(), work.size()));
     std::fflush(stdout);
 }
 

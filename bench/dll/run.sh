@@ -26,7 +26,7 @@ for f in "$so" "$dll"; do
   fi
 done
 
-flags=(-std=c++17 -O2 -I"$src/include" -DKORVEX_SOURCE_DIR="\"$src\"")
+flags=(-std=c++17 -O2 -I"$src/include" -I"$src/tests" -DKORVEX_SOURCE_DIR="\"$src\"")
 linux_prog=$release/korvex_dll_bench
 win_prog=$windows/bin/korvex_dll_bench.exe
 g++ "${flags[@]}" -o "$linux_prog" "$src/bench/dll/dll_bench.cpp" -ldl

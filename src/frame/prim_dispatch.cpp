@@ -70,19 +70,6 @@ int extremeRows(void (*op)(const float*, int, float*, int), const float* src, in
     return kPrimOk;
 }
 
-// Row and column float filters alike: a row filter is a kernel of one row, a
-// column filter one of one column.
-int filterRows(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, const float* kernel,
-               RoiSize kSize, RoiPoint anchor) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
-    if (status != kPrimOk) return status;
-    if (kernel == nullptr) return kPrimNullPtrErr;
-    if (kSize.width < 1 || kSize.height < 1) return kPrimSizeErr;
-    for (int y = 0; y < roi.height; ++y) {
-        g_prim->filter2D(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), roi.width, kernel, kSize, anchor);
-    }
-    return kPrimOk;
-}
 
 // Weights of a 16-bit filter of at most kMaxTaps16 taps: kernel[i] / divisor,
 // one single-precision division each (not kernel[i] times a rounded 1 / divisor).
@@ -132,6 +119,20 @@ int arith16sRows(void (*op)(const int16_t*, const int16_t*, int16_t*, int), cons
 }
 
 }  // namespace
+
+// ---- float filters through the selected variant --------------------------------------
+
+int primFilterRows(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, const float* kernel,
+                   RoiSize kSize, RoiPoint anchor) {
+    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    if (status != kPrimOk) return status;
+    if (kernel == nullptr) return kPrimNullPtrErr;
+    if (kSize.width < 1 || kSize.height < 1) return kPrimSizeErr;
+    for (int y = 0; y < roi.height; ++y) {
+        g_prim->filter2D(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), roi.width, kernel, kSize, anchor);
+    }
+    return kPrimOk;
+}
 
 // ---- exact double sums -----------------------------------------------------------------
 
@@ -260,12 +261,12 @@ int ippiThreshold_GT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float 
 
 int ippiFilterRow_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
                           const float* kernel, int kernelSize, int anchor) {
-    return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, {kernelSize, 1}, {anchor, 0});
+    return primFilterRows(src, srcStep, dst, dstStep, dstRoi, kernel, {kernelSize, 1}, {anchor, 0});
 }
 
 int ippiFilterColumn_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi,
                              const float* kernel, int kernelSize, int anchor) {
-    return filterRows(src, srcStep, dst, dstStep, dstRoi, kernel, {1, kernelSize}, {0, anchor});
+    return primFilterRows(src, srcStep, dst, dstStep, dstRoi, kernel, {1, kernelSize}, {0, anchor});
 }
 
 // ---- channel copies ------------------------------------------------------------------

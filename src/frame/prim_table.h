@@ -86,6 +86,12 @@ const PrimTable* primVariantTable(PrimVariant variant);
 // 2^53 u are exact in double; the sum of |w| is enlarged by a margin far above
 // its own rounding error. +infinity when every weight is 0; 0 when a weight is
 // not finite.
+// A float filter with any kernel, row by row through the selected variant's
+// filter2D kernel, after the region and kernel checks. The row and column
+// filters are kernels of one row and of one column.
+int primFilterRows(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, const float* kernel,
+                   RoiSize kSize, RoiPoint anchor);
+
 double primExactSumLimit(const float* w, int taps, int kernels = 1);
 
 // Whether 16-bit filter weights are symmetric (w[i] == w[taps - 1 - i]) and

@@ -1,9 +1,18 @@
 // What the host programs share (the Linux dlopen host, the Windows load-test
-// host and the cross-platform comparison): the exported functions' pointer
-// types with the library's calling convention, a failure counter, a test image
-// and the check that a call leaves with MemoryException.
+// host, the cross-platform comparison and the DLL benchmark): the exported
+// functions' pointer types with the library's calling convention, loading the
+// library and resolving a name on either platform, an FNV-1a 64 digest of the
+// output samples, a failure counter, a test image and the check that a call
+// leaves with MemoryException.
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -17,6 +26,34 @@ using DeJpegSharpenFn = int(KORVEX_CALL*)(int, void*, int, int, int, int, int, i
                                           const float*);
 using PmYuvFn = int(KORVEX_CALL*)(int, void*, int, int, int, double, double, double, double, double, double,
                                   double, int, int, double, double, double, int);
+
+// The library at path (dlopen or LoadLibrary), or null.
+inline void* openLibrary(const char* path) {
+#if defined(_WIN32)
+    return LoadLibraryA(path);
+#else
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+#endif
+}
+
+// The address of an exported name, or null.
+inline void* symbol(void* lib, const char* name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+#else
+    return dlsym(lib, name);
+#endif
+}
+
+inline uint64_t fnv1a(const void* data, size_t bytes) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < bytes; ++i) {
+        h ^= p[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
 
 // Failed checks so far; each failure is printed with the program's tag.
 inline int& failures() {

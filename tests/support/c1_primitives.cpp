@@ -85,17 +85,7 @@ int ippiAdd_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, i
 
 int ippiFilter_32f_C1R(const float* src, int srcStep, float* dst, int dstStep, RoiSize dstRoi, const float* kernel,
                        RoiSize kernelSize, RoiPoint anchor) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, dstRoi);
-    if (status != kPrimOk) return status;
-    if (kernel == nullptr) return kPrimNullPtrErr;
-    if (kernelSize.width < 1 || kernelSize.height < 1) return kPrimSizeErr;
-    // The selected variant always runs on this processor: its table is never null.
-    const PrimTable* table = primVariantTable(primCurrentVariant());
-    for (int y = 0; y < dstRoi.height; ++y) {
-        table->filter2D(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), dstRoi.width, kernel, kernelSize,
-                        anchor);
-    }
-    return kPrimOk;
+    return primFilterRows(src, srcStep, dst, dstStep, dstRoi, kernel, kernelSize, anchor);
 }
 
 void planeTo32f(const ImgPlane16s1& src, ImgPlane32f1& dst) {

@@ -9,12 +9,6 @@
 // and the open sharpening stage: the processor matrix (tests/cpu/) runs the
 // table under an emulator, where a whole-photograph sharpening call alone
 // takes most of a minute. Exit status 0 when every call ran.
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -28,22 +22,15 @@ namespace {
 using host::DeJpegFn;
 using host::DeJpegSharpenFn;
 using host::PmYuvFn;
+using host::fnv1a;
+using host::openLibrary;
+using host::symbol;
 
 struct Library {
     DeJpegFn deJpeg = nullptr;
     DeJpegSharpenFn deJpegSharpen = nullptr;
     PmYuvFn pmYuv = nullptr;
 };
-
-#if defined(_WIN32)
-void* symbol(void* lib, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
-}
-void* openLibrary(const char* path) { return LoadLibraryA(path); }
-#else
-void* symbol(void* lib, const char* name) { return dlsym(lib, name); }
-void* openLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-#endif
 
 struct Photo {
     int width = 0, height = 0;
@@ -65,16 +52,6 @@ bool readPpm(const char* path, Photo& photo) {
     }
     std::fclose(f);
     return false;
-}
-
-uint64_t fnv1a(const void* data, size_t bytes) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < bytes; ++i) {
-        h ^= p[i];
-        h *= 0x100000001b3ull;
-    }
-    return h;
 }
 
 // A window of the photograph in the caller's layout: pixelStep and rowStride
