@@ -171,8 +171,9 @@ TEST(DeJpegSharpen, MemoryExceptionInsideTheStageLeavesTheImageUnchanged) {
     const float gain[3] = {2.0f, 2.0f, 2.0f};
     int failures = 0;
     // Allocations 0..2 are the trial loop's planes, 3 the stage's channel
-    // plane; then four in each of the nine sharpenings (three scales of three
-    // channels): detail, base, the row ring and the blur's plane.
+    // plane; then the four work planes that the nine sharpenings (three scales
+    // of three channels) share, all made by the first: detail, base, the row
+    // ring and the blur's plane.
     for (int n = 0; n < 200; ++n) {
         allocfault::Guard guard;
         std::vector<uint8_t> img = src;
@@ -187,7 +188,7 @@ TEST(DeJpegSharpen, MemoryExceptionInsideTheStageLeavesTheImageUnchanged) {
         ++failures;
         ASSERT_EQ(img, src) << "allocation " << n;
     }
-    EXPECT_EQ(failures, 3 + 1 + 9 * 4);
+    EXPECT_EQ(failures, 3 + 1 + 4);
 }
 
 TEST(DeJpegSharpen, ZeroAreaAndBadStep) {

@@ -450,3 +450,53 @@ TEST(SharpenOriented, VariantsGiveTheSameBits) {
     if (!haveAvx2) GTEST_SKIP() << "no AVX2 variant on this processor";
     EXPECT_TRUE(samePlane16(generic, vector));
 }
+
+// One work record carried through passes of changing settings and sizes gives
+// every pass the bits of a pass with fresh planes; a pass over a plane of the
+// size the record already holds allocates nothing.
+TEST(SharpenOriented, SharedWorkPlanesGiveTheFreshPlanesBits) {
+    struct Pass {
+        Settings settings;
+        int medianMode;
+        int width;
+        int height;
+    };
+    const Pass passes[] = {
+        {kUsual, 0, 48, 44},
+        {{4.0f, 4.0f, 1.0f, 3.0f, 2.5f, 0.1f, 4}, 0, 48, 44},
+        {{0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 8}, 0, 48, 44},  // no split, bigger ring
+        {{1.0f, 1.0f, 2.0f, 3.0f, 2.0f, 0.1f, 8}, 2, 48, 44},
+        {kUsual, 0, 37, 51},  // another size: every plane is made anew
+        {{2.0f, 0.3f, 3.0f, 2.0f, 1.5f, 0.2f, 4}, 0, 37, 51},
+    };
+    SharpenWork work;
+    ImgPlane16s1 shared, fresh;
+    int previousW = 0, previousH = 0;
+    uint32_t seed = 40;
+    for (const Pass& pass : passes) {
+        const bool sameSize = pass.width == previousW && pass.height == previousH;
+        if (!sameSize) {
+            testPlane(fresh, pass.width, pass.height, ++seed);
+            copyPlane16(fresh, shared);
+        }
+        run(fresh, pass.settings, pass.medianMode);
+        const float sigma[2] = {pass.settings.sigmaX, pass.settings.sigmaY};
+        const Settings& s = pass.settings;
+        long allocations = 0;
+        {
+            allocfault::Guard guard;
+            ASSERT_EQ(sharpenOriented(shared, sigma, pass.medianMode, s.threshold, s.normFactor, s.maxGain, s.minGain,
+                                      s.orientations, work),
+                      1);
+            allocations = allocfault::alignedCalls();
+        }
+        EXPECT_TRUE(samePlane16(shared, fresh)) << s.name();
+        // Same size and kernel rows as the pass before: only the prefilter's
+        // own copy is allocated.
+        if (sameSize && &pass != &passes[0] && pass.settings.orientations == (&pass - 1)->settings.orientations) {
+            EXPECT_EQ(allocations, pass.medianMode != 0 ? 1 : 0) << s.name();
+        }
+        previousW = pass.width;
+        previousH = pass.height;
+    }
+}
