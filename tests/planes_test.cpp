@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "frame/planes.h"
 #include "support/alloc_fault.h"
@@ -232,3 +233,83 @@ TEST(Planes, ReallocationAlwaysTakesANewBlock) {
 }
 
 }  // namespace
+
+// ---- block reuse within a call ---------------------------------------------------------------
+
+TEST(PlaneReuse, ASameShapePlaneTakesTheReleasedBlockAnOtherShapeReleasesAllFirst) {
+    allocfault::Guard guard;
+    PlaneReuseScope scope;
+    ImgPlane32f1 a, b;
+    planeAlloc32f1(a, 40, 30);
+    planeAlloc32f1(b, 40, 30);
+    const float* first = a.data;
+    const int step = a.step;
+    a.reset();
+    b.reset();
+    EXPECT_EQ(scope.kept(), 2);
+    // The same row size (160 bytes) and height in another layout.
+    ImgPlane16s1 c;
+    planeAlloc16s1(c, 80, 30);
+    EXPECT_EQ(c.step, step);
+    ImgPlane32f1 d;
+    planeAlloc32f1(d, 40, 30);
+    EXPECT_EQ(d.data, first);  // c took the block released last (b's), d the one before
+    EXPECT_EQ(allocfault::alignedCalls(), 2);  // only a and b were new
+    EXPECT_EQ(scope.kept(), 0);
+    d.reset();
+    EXPECT_EQ(scope.kept(), 1);
+    ImgPlane32f1 e;
+    planeAlloc32f1(e, 40, 31);  // another height: the kept block goes first
+    EXPECT_EQ(scope.kept(), 0);
+    EXPECT_EQ(allocfault::alignedCalls(), 3);
+}
+
+TEST(PlaneReuse, WithoutAScopeEveryPlaneTakesANewBlock) {
+    allocfault::Guard guard;
+    EXPECT_EQ(PlaneReuseScope::current(), nullptr);
+    ImgPlane32f1 a;
+    planeAlloc32f1(a, 40, 30);
+    a.reset();
+    planeAlloc32f1(a, 40, 30);
+    EXPECT_EQ(allocfault::alignedCalls(), 2);
+}
+
+TEST(PlaneReuse, ScopesNestAndBelongToTheirThread) {
+    PlaneReuseScope outer;
+    {
+        PlaneReuseScope inner;
+        EXPECT_EQ(PlaneReuseScope::current(), &inner);
+        ImgPlane32f1 a;
+        planeAlloc32f1(a, 8, 8);
+        a.reset();
+        EXPECT_EQ(inner.kept(), 1);
+        EXPECT_EQ(outer.kept(), 0);
+        PlaneReuseScope* seen = &inner;
+        std::thread([&seen] { seen = PlaneReuseScope::current(); }).join();
+        EXPECT_EQ(seen, nullptr);
+    }  // the inner scope releases its block (the sanitizer builds see a leak otherwise)
+    EXPECT_EQ(PlaneReuseScope::current(), &outer);
+}
+
+TEST(PlaneReuse, AFullScopeReleasesFurtherBlocksAtOnce) {
+    PlaneReuseScope scope;
+    ImgPlane32f1 planes[20];
+    for (ImgPlane32f1& p : planes) planeAlloc32f1(p, 4, 4);
+    for (ImgPlane32f1& p : planes) p.reset();
+    EXPECT_EQ(scope.kept(), 16);
+}
+
+TEST(PlaneReuse, AFailedAllocationLeavesNothingKept) {
+    allocfault::Guard guard;
+    PlaneReuseScope scope;
+    {
+        ImgPlane32f1 a;
+        planeAlloc32f1(a, 16, 16);
+    }
+    EXPECT_EQ(scope.kept(), 1);
+    allocfault::failAlignedAt(0);
+    ImgPlane32f1 b;
+    EXPECT_THROW(planeAlloc32f1(b, 16, 17), MemoryException);
+    EXPECT_EQ(scope.kept(), 0);
+    EXPECT_EQ(b.data, nullptr);
+}

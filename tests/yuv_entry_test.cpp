@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/planes.h"
 #include "frame/prim_table.h"
 #include "korvexlib.h"
 #include "support/alloc_fault.h"
@@ -305,10 +306,15 @@ TEST(YuvEntry, FailureAtEveryAllocationLeavesTheBufferUnchanged) {
             break;
         }
         ASSERT_EQ(img, orig) << "allocation " << n;
+        ASSERT_EQ(PlaneReuseScope::current(), nullptr) << "allocation " << n;  // the call's scope closed
         ASSERT_LT(n, 60);
     }
-    // RGB, triple, Y, U, V, forward temporary, the run's 19, backward temporary.
-    EXPECT_EQ(n, 5 + 1 + 19 + 1);
+    // RGB, triple, Y, U, V, forward temporary, the run's 19, backward
+    // temporary: 26 planes, of which four take a block that an earlier plane
+    // of the same size released within the call (the run's first plane takes
+    // the forward temporary's, the two chroma smoothings' work planes those of
+    // the luma stage, the backward temporary one of the guided chroma's).
+    EXPECT_EQ(n, 5 + 1 + 19 + 1 - 4);
 }
 
 // Images narrower than the 7-tap support: the luma stage (left as it is below

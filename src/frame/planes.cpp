@@ -6,7 +6,50 @@
 
 #include "frame/primitives.h"
 
-void planeFreeBlock(void* data) { ippiFree(data); }
+namespace {
+// The innermost open reuse scope of this thread. Set and cleared only by the
+// scopes themselves, so a call leaves it as it found it.
+thread_local PlaneReuseScope* innermostScope = nullptr;
+}  // namespace
+
+PlaneReuseScope::PlaneReuseScope() : outer_(innermostScope) { innermostScope = this; }
+
+PlaneReuseScope::~PlaneReuseScope() {
+    releaseAll();
+    innermostScope = outer_;
+}
+
+PlaneReuseScope* PlaneReuseScope::current() { return innermostScope; }
+
+void PlaneReuseScope::releaseAll() {
+    while (count_ > 0) ippiFree(kept_[--count_].block);
+}
+
+void* PlaneReuseScope::take(int64_t rowBytes, int height, int* step) {
+    for (int i = count_ - 1; i >= 0; --i) {  // the most recently kept first
+        if (kept_[i].rowBytes != rowBytes || kept_[i].height != height) continue;
+        void* block = kept_[i].block;
+        *step = kept_[i].step;
+        for (int j = i; j + 1 < count_; ++j) kept_[j] = kept_[j + 1];
+        --count_;
+        return block;
+    }
+    releaseAll();
+    return nullptr;
+}
+
+bool PlaneReuseScope::keep(void* block, int64_t rowBytes, int step, int height) {
+    if (count_ == kMaxKept) return false;
+    kept_[count_++] = Kept{block, rowBytes, step, height};
+    return true;
+}
+
+void planeFreeBlock(void* data, int64_t rowBytes, int step, int height) {
+    if (data == nullptr) return;
+    PlaneReuseScope* scope = innermostScope;
+    if (scope != nullptr && scope->keep(data, rowBytes, step, height)) return;
+    ippiFree(data);
+}
 
 void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesPerPixel, int w, int h) {
     *width = w;
@@ -19,7 +62,9 @@ void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesP
     void* block = nullptr;
     int blockStep = 0;
     if (w > 0 && h > 0 && rowBytes <= INT32_MAX) {
-        block = ippiMalloc_8u_C1(static_cast<int>(rowBytes), h, &blockStep);
+        PlaneReuseScope* scope = innermostScope;
+        if (scope != nullptr) block = scope->take(rowBytes, h, &blockStep);
+        if (block == nullptr) block = ippiMalloc_8u_C1(static_cast<int>(rowBytes), h, &blockStep);
     }
     if (block == nullptr) throw MemoryException();
     *data = block;

@@ -96,11 +96,58 @@ void planeCopyFrame(const ImgPlane32f1& src, ImgPlane32f1& dst, int rows, int co
 
 // Shared by every layout: the allocation rule at b bytes per pixel.
 void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesPerPixel, int w, int h);
-void planeFreeBlock(void* data);
+// Releases a plane's block: `height` rows of `rowBytes` bytes each, `step`
+// bytes apart (inside a PlaneReuseScope it is kept for the next plane of that
+// shape).
+void planeFreeBlock(void* data, int64_t rowBytes, int step, int height);
+
+// Block reuse within one call, on the thread that opens the scope. While the
+// scope is open, a plane block that is released is kept, and the next plane
+// of the same row size and height takes it instead of a new block; a plane
+// of any other shape first releases every kept block, then allocates. The
+// scope releases what is still kept when it closes, also while an exception
+// unwinds. So the memory held never exceeds what the call holds without the
+// scope, and nothing outlives the call. It spares the page faults of fresh
+// blocks in heaps that hand large blocks back to the system when they are
+// released (the Windows heap does so above about 0.5 MB), where a stage
+// allocates and releases planes of the image's size again and again. A block
+// taken from the scope holds the pixels of its last plane: plane contents
+// are never assumed.
+class PlaneReuseScope {
+public:
+    PlaneReuseScope();
+    ~PlaneReuseScope();
+    PlaneReuseScope(const PlaneReuseScope&) = delete;
+    PlaneReuseScope& operator=(const PlaneReuseScope&) = delete;
+
+    // The innermost open scope of this thread, or null.
+    static PlaneReuseScope* current();
+    // A kept block of `height` rows of `rowBytes` bytes, with its row step,
+    // or null; on null every kept block has been released.
+    void* take(int64_t rowBytes, int height, int* step);
+    // Keeps a block; false (nothing kept) when the scope is full.
+    bool keep(void* block, int64_t rowBytes, int step, int height);
+    // Blocks kept now.
+    int kept() const { return count_; }
+
+private:
+    void releaseAll();
+
+    struct Kept {
+        void* block;
+        int64_t rowBytes;
+        int step;
+        int height;
+    };
+    static constexpr int kMaxKept = 16;
+    Kept kept_[kMaxKept] = {};
+    int count_ = 0;
+    PlaneReuseScope* outer_;
+};
 
 template <typename T, int C>
 void ImgPlane<T, C>::reset() {
-    planeFreeBlock(data);
+    planeFreeBlock(data, static_cast<int64_t>(width) * kBytesPerPixel, step, height);
     data = nullptr;
     step = width = height = 0;
 }

@@ -86,6 +86,9 @@ int pmYUVEdgeRGBCore(int is16, void* image, int rowStride, int width, int height
                      double guideSmoothX, double guideSmoothY, double guideThreshold, int spareParam) {
     (void)spareParam;  // never read
     const bool wide = is16 != 0;
+    // The stages allocate and release planes of the image's size one after
+    // another; within this call a released block serves the next such plane.
+    PlaneReuseScope reuse;
 
     ImgPlane32f3 rgb;
     planeAlloc32f3(rgb, width, height);
