@@ -451,10 +451,11 @@ TEST(SharpenOriented, VariantsGiveTheSameBits) {
     EXPECT_TRUE(samePlane16(generic, vector));
 }
 
-// One work record carried through passes of changing settings and sizes gives
-// every pass the bits of a pass with fresh planes; a pass over a plane of the
-// size the record already holds allocates nothing.
-TEST(SharpenOriented, SharedWorkPlanesGiveTheFreshPlanesBits) {
+// Passes of changing settings and sizes inside one block-reuse scope (as in
+// deJpeg_Sharpen) give every pass the bits of a pass with fresh planes; a
+// pass with the work planes of the pass before (same size, split, kernel set
+// and median mode) allocates nothing.
+TEST(SharpenOriented, ReusedBlocksGiveTheFreshPlanesBits) {
     struct Pass {
         Settings settings;
         int medianMode;
@@ -466,37 +467,40 @@ TEST(SharpenOriented, SharedWorkPlanesGiveTheFreshPlanesBits) {
         {{4.0f, 4.0f, 1.0f, 3.0f, 2.5f, 0.1f, 4}, 0, 48, 44},
         {{0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 8}, 0, 48, 44},  // no split, bigger ring
         {{1.0f, 1.0f, 2.0f, 3.0f, 2.0f, 0.1f, 8}, 2, 48, 44},
+        {{2.0f, 1.0f, 3.0f, 3.0f, 2.0f, 0.1f, 8}, 2, 48, 44},
         {kUsual, 0, 37, 51},  // another size: every plane is made anew
         {{2.0f, 0.3f, 3.0f, 2.0f, 1.5f, 0.2f, 4}, 0, 37, 51},
     };
-    SharpenWork work;
-    ImgPlane16s1 shared, fresh;
-    int previousW = 0, previousH = 0;
-    uint32_t seed = 40;
-    for (const Pass& pass : passes) {
-        const bool sameSize = pass.width == previousW && pass.height == previousH;
-        if (!sameSize) {
-            testPlane(fresh, pass.width, pass.height, ++seed);
-            copyPlane16(fresh, shared);
-        }
-        run(fresh, pass.settings, pass.medianMode);
-        const float sigma[2] = {pass.settings.sigmaX, pass.settings.sigmaY};
-        const Settings& s = pass.settings;
+    constexpr int kPasses = sizeof(passes) / sizeof(passes[0]);
+    auto freshPlane = [&](int p, ImgPlane16s1& plane) {
+        const bool sameSize = p > 0 && passes[p].width == passes[p - 1].width &&
+                              passes[p].height == passes[p - 1].height;
+        if (!sameSize) testPlane(plane, passes[p].width, passes[p].height, 41 + p);
+    };
+    std::vector<ImgPlane16s1> fresh(kPasses);
+    ImgPlane16s1 current;
+    for (int p = 0; p < kPasses; ++p) {
+        freshPlane(p, current);
+        run(current, passes[p].settings, passes[p].medianMode);
+        copyPlane16(current, fresh[p]);
+    }
+    PlaneReuseScope scope;
+    ImgPlane16s1 shared;
+    for (int p = 0; p < kPasses; ++p) {
+        const Pass& pass = passes[p];
+        freshPlane(p, shared);
         long allocations = 0;
         {
             allocfault::Guard guard;
-            ASSERT_EQ(sharpenOriented(shared, sigma, pass.medianMode, s.threshold, s.normFactor, s.maxGain, s.minGain,
-                                      s.orientations, work),
-                      1);
+            ASSERT_EQ(run(shared, pass.settings, pass.medianMode), 1);
             allocations = allocfault::alignedCalls();
         }
-        EXPECT_TRUE(samePlane16(shared, fresh)) << s.name();
-        // Same size and kernel rows as the pass before: only the prefilter's
-        // own copy is allocated.
-        if (sameSize && &pass != &passes[0] && pass.settings.orientations == (&pass - 1)->settings.orientations) {
-            EXPECT_EQ(allocations, pass.medianMode != 0 ? 1 : 0) << s.name();
+        EXPECT_TRUE(samePlane16(shared, fresh[p])) << pass.settings.name();
+        const Pass* before = p > 0 ? &passes[p - 1] : nullptr;
+        if (before != nullptr && before->width == pass.width && before->height == pass.height &&
+            (before->settings.sigmaX < 0.2f) == (pass.settings.sigmaX < 0.2f) &&
+            before->settings.orientations == pass.settings.orientations && before->medianMode == pass.medianMode) {
+            EXPECT_EQ(allocations, 0) << pass.settings.name();
         }
-        previousW = pass.width;
-        previousH = pass.height;
     }
 }

@@ -30,20 +30,18 @@ void sharpenChannels(ImgPlane16s3& integer, const float* noiseLevel, const float
     for (int k = 0; k < 3; ++k) threshold[k] = is16 ? noiseLevel[k] * 128.0f : noiseLevel[k];
     const RoiSize size{integer.width, integer.height};
 
+    // The nine passes allocate and release the same work planes one after
+    // another: the first pass's blocks serve all of them.
+    PlaneReuseScope reuse;
     ImgPlane16s1 channel;
     planeAlloc16s1(channel, size.width, size.height);
     if (integer.data == nullptr) return;  // no pixels: nothing to sharpen
-    // The nine passes share their work planes: allocated by the first,
-    // written afresh by each (fresh blocks cost a page fault per page on
-    // every pass in hosts whose heap returns large blocks to the system).
-    SharpenWork work;
 
     for (int c = 0; c < 3; ++c) {
         ippiCopy_16s_C3C1R(integer.data + c, integer.step, channel.data, channel.step, size);
         for (int k = 0; k < 3; ++k) {
             const float blurSigma[2] = {kScaleSigma[k], kScaleSigma[k]};
-            sharpenOriented(channel, blurSigma, 0, threshold[k], kNormFactor, maxGain[k], kMinGain, kOrientations,
-                            work);
+            sharpenOriented(channel, blurSigma, 0, threshold[k], kNormFactor, maxGain[k], kMinGain, kOrientations);
         }
         ippiCopy_16s_C1C3R(channel.data, channel.step, integer.data + c, integer.step, size);
     }

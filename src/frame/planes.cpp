@@ -90,17 +90,6 @@ void planeAlloc32f1(ImgPlane32f1& plane, int width, int height) { allocPlane(pla
 void planeRealloc16s1(ImgPlane16s1& plane, int width, int height) { allocPlane(plane, width, height); }
 void planeRealloc32f1(ImgPlane32f1& plane, int width, int height) { allocPlane(plane, width, height); }
 
-namespace {
-template <typename P>
-void ensurePlane(P& plane, int w, int h) {
-    if (plane.data != nullptr && plane.width == w && plane.height == h) return;
-    allocPlane(plane, w, h);
-}
-}  // namespace
-
-void planeEnsure16s1(ImgPlane16s1& plane, int width, int height) { ensurePlane(plane, width, height); }
-void planeEnsure32f1(ImgPlane32f1& plane, int width, int height) { ensurePlane(plane, width, height); }
-
 void planeCopy16s(const ImgPlane16s1& src, ImgPlane16s1& dst) {
     if (dst.width != src.width || dst.height != src.height) planeRealloc16s1(dst, src.width, src.height);
     ippiCopy_16s_C1R(src.data, src.step, dst.data, dst.step, {src.width, src.height});

@@ -81,12 +81,6 @@ void planeRelease(ImgPlane<T, C>& plane) {
 void planeRealloc16s1(ImgPlane16s1& plane, int width, int height);
 void planeRealloc32f1(ImgPlane32f1& plane, int width, int height);
 
-// Allocation only when the plane holds no block of the size w x h yet, so that
-// a run of stages over planes of one size can share one work plane; the pixels
-// of a kept block are left as they are.
-void planeEnsure16s1(ImgPlane16s1& plane, int width, int height);
-void planeEnsure32f1(ImgPlane32f1& plane, int width, int height);
-
 // Target takes the source's size (reallocated only when it differs) and pixels.
 void planeCopy16s(const ImgPlane16s1& src, ImgPlane16s1& dst);
 // Copies r rows at the top and bottom and c columns at the left and right of

@@ -37,18 +37,14 @@ int gaussKernel16(int taps, int32_t* kernel, float sigma) {
 }
 
 int gaussBlur16s(ImgPlane16s1& plane, float sigmaX, float sigmaY) {
-    ImgPlane16s1 work;
-    return gaussBlur16s(plane, sigmaX, sigmaY, work);
-}
-
-int gaussBlur16s(ImgPlane16s1& plane, float sigmaX, float sigmaY, ImgPlane16s1& work) {
     const bool vertical = passRuns(sigmaY);
     const bool horizontal = passRuns(sigmaX);
     if (!vertical && !horizontal) return 0;
 
     const int w = plane.width;
     const int h = plane.height;
-    planeEnsure16s1(work, w, h);
+    ImgPlane16s1 work;
+    planeAlloc16s1(work, w, h);
     // The work plane starts as a copy, so the rows the vertical taps cannot
     // reach carry the plane's own values into the horizontal pass. Where the
     // vertical pass runs it writes every row but the kAnchor (4) rows at the

@@ -25,8 +25,3 @@ int gaussKernel16(int taps, int32_t* kernel, float sigma);
 // sigmas are 0.4 or less, else 1. Raises MemoryException when the work plane
 // cannot be allocated, before anything is written.
 int gaussBlur16s(ImgPlane16s1& plane, float sigmaX, float sigmaY);
-// The same blur with a caller's work plane: it is (re)allocated only when its
-// size is not the plane's and is left holding the vertical pass, so a run of
-// blurs over planes of one size allocates it once. Every pixel of it is
-// written before it is read.
-int gaussBlur16s(ImgPlane16s1& plane, float sigmaX, float sigmaY, ImgPlane16s1& work);

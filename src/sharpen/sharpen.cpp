@@ -15,17 +15,27 @@ namespace {
 
 constexpr int kFrame = 8;  // width of the border that is never written
 
-// The work planes are made ready in member order before the plane is first
-// written (by the prefilter, or by the single pass). Detail and base exist
-// only with the split; the prefilter's work plane and the blur's come after.
-void prepareWork(SharpenWork& wp, int w, int h, int kernelRows, bool split) {
-    if (split) {
-        planeEnsure16s1(wp.detail, w, h);
-        planeEnsure16s1(wp.base, w, h);
+// The work planes of one call, allocated in member order before the plane is
+// first written (by the prefilter, or by the single pass) and released in the
+// reverse order (ring first), also while an exception unwinds. Detail and
+// base exist only with the split; the prefilter's and the blur's work planes
+// are their own and come after these.
+struct SharpenPlanes {
+    ImgPlane16s1 detail;  // plane - base
+    ImgPlane16s1 base;    // blurred copy of the plane
+    // The filter input: one row of w doubles (2w floats) per kernel row,
+    // reused as the rows move down.
+    ImgPlane32f1 ring;
+
+    SharpenPlanes(int w, int h, int kernelRows, bool split) {
+        if (split) {
+            planeAlloc16s1(detail, w, h);
+            planeAlloc16s1(base, w, h);
+        }
+        // 2w fits: the 16-bit plane of w x (more than 16) samples exists.
+        planeAlloc32f1(ring, 2 * w, kernelRows);
     }
-    // 2w fits: the 16-bit plane of w x (more than 16) samples exists.
-    planeEnsure32f1(wp.ring, 2 * w, kernelRows);
-}
+};
 
 // The split is made unless blurSigma[0], widened, is below the double 0.2;
 // a NaN therefore makes it.
@@ -34,7 +44,7 @@ bool splitMade(float sigmaX) { return !(static_cast<double>(sigmaX) < 0.2); }
 // The inner region row by row in one pass. Input row r (of the detail, or of
 // the plane itself) is widened into the ring when the first output row that
 // reads it comes up, which is never after output row r itself is written.
-void sharpenRows(ImgPlane16s1& plane, const SharpenWork& wp, const OrientKernelSet& set, bool split,
+void sharpenRows(ImgPlane16s1& plane, const SharpenPlanes& wp, const OrientKernelSet& set, bool split,
                  float threshold, float scale, float minGain, float maxGain) {
     const ImgPlane16s1& source = split ? wp.detail : plane;
     const OrientTaps taps(set);
@@ -66,13 +76,6 @@ void sharpenRows(ImgPlane16s1& plane, const SharpenWork& wp, const OrientKernelS
 
 int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode, float noiseThreshold,
                     float normFactor, float maxGain, float minGain, int orientations) {
-    SharpenWork work;
-    return sharpenOriented(plane, blurSigma, medianMode, noiseThreshold, normFactor, maxGain, minGain, orientations,
-                           work);
-}
-
-int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode, float noiseThreshold,
-                    float normFactor, float maxGain, float minGain, int orientations, SharpenWork& wp) {
     const int w = plane.width;
     const int h = plane.height;
     if (w <= 2 * kFrame || h <= 2 * kFrame || blurSigma == nullptr) return 0;
@@ -81,13 +84,13 @@ int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode,
     if (set.values == nullptr) return 0;
 
     const bool split = splitMade(blurSigma[0]);
-    prepareWork(wp, w, h, set.size, split);
+    SharpenPlanes wp(w, h, set.size, split);
     if (medianMode >= 1 && medianMode <= 4) medianPrefilter16s(plane, medianMode);
 
     if (split) {
         const RoiSize whole{w, h};
         planeCopy16s(plane, wp.base);
-        gaussBlur16s(wp.base, blurSigma[0], blurSigma[1], wp.blur);
+        gaussBlur16s(wp.base, blurSigma[0], blurSigma[1]);
         ippiSub_16s_C1RSfs(wp.base.data, wp.base.step, plane.data, plane.step, wp.detail.data, wp.detail.step,
                            whole, 0);
     }

@@ -27,24 +27,3 @@
 // made are released, and with medianMode 0 the plane is unchanged.
 int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode, float noiseThreshold,
                     float normFactor, float maxGain, float minGain, int orientations);
-
-// Work planes that a run of passes over planes of one size can share, such as
-// the nine of deJpeg_Sharpen (three channels at three scales). Each is
-// allocated by the first pass that needs it, in the order above, and kept
-// while the sizes stay the same; released newest first when the record goes
-// out of scope. Every pixel a pass reads from them it has written itself, so
-// a shared record gives the same bits as fresh planes, with one allocation
-// per plane instead of one per pass.
-struct SharpenWork {
-    ImgPlane16s1 detail;  // plane - base
-    ImgPlane16s1 base;    // blurred copy of the plane
-    // The filter input: one row of w doubles (2w floats) per kernel row,
-    // reused as the rows move down.
-    ImgPlane32f1 ring;
-    ImgPlane16s1 blur;  // the blur's work plane
-};
-
-// The same pass with the caller's work planes; the prefilter's copy is still
-// the pass's own.
-int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode, float noiseThreshold,
-                    float normFactor, float maxGain, float minGain, int orientations, SharpenWork& work);
