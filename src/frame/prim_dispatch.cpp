@@ -16,20 +16,10 @@ namespace {
 
 const PrimTable* g_prim = &kPrimGenericTable;
 
-int checkTwo(const void* a, int aStep, const void* b, int bStep, RoiSize roi) {
-    const int s = primCheckRegion(a, aStep, roi);
-    return s != kPrimOk ? s : primCheckRegion(b, bStep, roi);
-}
-
-int checkThree(const void* a, int aStep, const void* b, int bStep, const void* c, int cStep, RoiSize roi) {
-    const int s = checkTwo(a, aStep, b, bStep, roi);
-    return s != kPrimOk ? s : primCheckRegion(c, cStep, roi);
-}
-
 // d = a op b, row by row.
 int binaryRows(PrimTable::Binary op, const float* a, int aStep, const float* b, int bStep, float* d, int dStep,
                RoiSize roi) {
-    const int status = checkThree(a, aStep, b, bStep, d, dStep, roi);
+    const int status = primCheckRegions(a, aStep, b, bStep, d, dStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) {
         op(primRow(a, aStep, y), primRow(b, bStep, y), primRow(d, dStep, y), roi.width);
@@ -39,7 +29,7 @@ int binaryRows(PrimTable::Binary op, const float* a, int aStep, const float* b, 
 
 // d = a op c, row by row.
 int constRows(PrimTable::WithConst op, const float* a, int aStep, float c, float* d, int dStep, RoiSize roi) {
-    const int status = checkTwo(a, aStep, d, dStep, roi);
+    const int status = primCheckRegions(a, aStep, d, dStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) op(primRow(a, aStep, y), c, primRow(d, dStep, y), roi.width);
     return kPrimOk;
@@ -48,7 +38,7 @@ int constRows(PrimTable::WithConst op, const float* a, int aStep, float c, float
 // One source row to one target row (channel moves).
 template <typename S, typename D>
 int convertRows(void (*cvt)(const S*, D*, int), const S* src, int srcStep, D* dst, int dstStep, RoiSize roi) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    const int status = primCheckRegions(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) cvt(primRow(src, srcStep, y), primRow(dst, dstStep, y), roi.width);
     return kPrimOk;
@@ -64,7 +54,7 @@ int thresholdRows(void (*op)(float*, int, float), float* d, int dStep, RoiSize r
 // 3x3 extremes: the kernel reads the rows around each output row.
 int extremeRows(void (*op)(const float*, int, float*, int), const float* src, int srcStep, float* dst, int dstStep,
                 RoiSize roi) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    const int status = primCheckRegions(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) op(primRow(src, srcStep, y), srcStep, primRow(dst, dstStep, y), roi.width);
     return kPrimOk;
@@ -79,7 +69,7 @@ constexpr int kMaxTaps16 = 64;
 // src[x + (anchor - i) * tapStride] (in elements).
 int filter16sRows(const int16_t* src, int srcStep, std::ptrdiff_t tapStride, int16_t* dst, int dstStep, RoiSize roi,
                   const int32_t* kernel, int taps, int anchor, int divisor) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    const int status = primCheckRegions(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     if (kernel == nullptr) return kPrimNullPtrErr;
     if (taps < 1) return kPrimSizeErr;
@@ -111,7 +101,7 @@ int filter16sRows(const int16_t* src, int srcStep, std::ptrdiff_t tapStride, int
 
 int arith16sRows(void (*op)(const int16_t*, const int16_t*, int16_t*, int), const int16_t* a, int aStep,
                  const int16_t* b, int bStep, int16_t* d, int dStep, RoiSize roi, int scaleFactor) {
-    const int status = checkThree(a, aStep, b, bStep, d, dStep, roi);
+    const int status = primCheckRegions(a, aStep, b, bStep, d, dStep, roi);
     if (status != kPrimOk) return status;
     if (scaleFactor != 0) return kPrimBadArgErr;
     for (int y = 0; y < roi.height; ++y) op(primRow(a, aStep, y), primRow(b, bStep, y), primRow(d, dStep, y), roi.width);
@@ -124,7 +114,7 @@ int arith16sRows(void (*op)(const int16_t*, const int16_t*, int16_t*, int), cons
 
 int primFilterRows(const float* src, int srcStep, float* dst, int dstStep, RoiSize roi, const float* kernel,
                    RoiSize kSize, RoiPoint anchor) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    const int status = primCheckRegions(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     if (kernel == nullptr) return kPrimNullPtrErr;
     if (kSize.width < 1 || kSize.height < 1) return kPrimSizeErr;

@@ -120,6 +120,17 @@ static inline int primCheckRegion(const void* p, int step, RoiSize roi) {
     return kPrimOk;
 }
 
+// The same for two or three regions: the first failing argument's status.
+static inline int primCheckRegions(const void* a, int aStep, const void* b, int bStep, RoiSize roi) {
+    const int s = primCheckRegion(a, aStep, roi);
+    return s != kPrimOk ? s : primCheckRegion(b, bStep, roi);
+}
+static inline int primCheckRegions(const void* a, int aStep, const void* b, int bStep, const void* c, int cStep,
+                                   RoiSize roi) {
+    const int s = primCheckRegions(a, aStep, b, bStep, roi);
+    return s != kPrimOk ? s : primCheckRegion(c, cStep, roi);
+}
+
 // Row y of a region that starts at base with the given byte step.
 template <typename T>
 static inline T* primRow(T* base, int step, int y) {

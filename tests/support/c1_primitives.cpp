@@ -6,20 +6,10 @@
 
 namespace {
 
-int checkTwo(const void* a, int aStep, const void* b, int bStep, RoiSize roi) {
-    const int s = primCheckRegion(a, aStep, roi);
-    return s != kPrimOk ? s : primCheckRegion(b, bStep, roi);
-}
-
-int checkThree(const void* a, int aStep, const void* b, int bStep, const void* c, int cStep, RoiSize roi) {
-    const int s = checkTwo(a, aStep, b, bStep, roi);
-    return s != kPrimOk ? s : primCheckRegion(c, cStep, roi);
-}
-
 // d(x, y) = op(s(x, y)) over the region; s and d may be the same region.
 template <typename S, typename D, typename Op>
 int mapRows(const S* src, int srcStep, D* dst, int dstStep, RoiSize roi, Op op) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    const int status = primCheckRegions(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) {
         const S* s = primRow(src, srcStep, y);
@@ -45,7 +35,7 @@ int ippiSubC_32f_C1IR(float value, float* srcDst, int srcDstStep, RoiSize roi) {
 
 int ippiAddProduct_32f_C1IR(const float* src1, int src1Step, const float* src2, int src2Step, float* srcDst,
                             int srcDstStep, RoiSize roi) {
-    const int status = checkThree(src1, src1Step, src2, src2Step, srcDst, srcDstStep, roi);
+    const int status = primCheckRegions(src1, src1Step, src2, src2Step, srcDst, srcDstStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) {
         const float* a = primRow(src1, src1Step, y);
@@ -71,7 +61,7 @@ int ippiThreshold_LT_32f_C1IR(float* srcDst, int srcDstStep, RoiSize roi, float 
 
 int ippiAdd_16s_C1RSfs(const int16_t* src1, int src1Step, const int16_t* src2, int src2Step, int16_t* dst,
                        int dstStep, RoiSize roi, int scaleFactor) {
-    const int status = checkThree(src1, src1Step, src2, src2Step, dst, dstStep, roi);
+    const int status = primCheckRegions(src1, src1Step, src2, src2Step, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     if (scaleFactor != 0) return kPrimBadArgErr;
     for (int y = 0; y < roi.height; ++y) {

@@ -2,14 +2,10 @@
 #include "support/c3_primitives.h"
 
 #include "frame/prim_arith.h"
+#include "frame/prim_table.h"
 #include "support/c1_primitives.h"
 
 namespace {
-
-int checkTwo(const void* a, int aStep, const void* b, int bStep, RoiSize roi) {
-    const int s = primCheckRegion(a, aStep, roi);
-    return s != kPrimOk ? s : primCheckRegion(b, bStep, roi);
-}
 
 // The region as one-channel rows of 3 x width elements.
 RoiSize elements(RoiSize roi) { return {3 * roi.width, roi.height}; }
@@ -33,7 +29,7 @@ int ippiCopyReplicateBorder_8u_C3R(const uint8_t* src, int srcStep, RoiSize srcR
 }
 
 int ippiConvert_8u32f_C3R(const uint8_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    const int status = primCheckRegions(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     for (int y = 0; y < roi.height; ++y) {
         const uint8_t* s = primRow(src, srcStep, y);
@@ -44,19 +40,19 @@ int ippiConvert_8u32f_C3R(const uint8_t* src, int srcStep, float* dst, int dstSt
 }
 
 int ippiConvert_16s32f_C3R(const int16_t* src, int srcStep, float* dst, int dstStep, RoiSize roi) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    const int status = primCheckRegions(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     return ippiConvert_16s32f_C1R(src, srcStep, dst, dstStep, elements(roi));
 }
 
 int ippiConvert_32f16s_C3R(const float* src, int srcStep, int16_t* dst, int dstStep, RoiSize roi) {
-    const int status = checkTwo(src, srcStep, dst, dstStep, roi);
+    const int status = primCheckRegions(src, srcStep, dst, dstStep, roi);
     if (status != kPrimOk) return status;
     return ippiConvert_32f16s_C1R(src, srcStep, dst, dstStep, elements(roi));
 }
 
 int ippiAdd_32f_C3IR(const float* src, int srcStep, float* srcDst, int srcDstStep, RoiSize roi) {
-    const int status = checkTwo(srcDst, srcDstStep, src, srcStep, roi);
+    const int status = primCheckRegions(srcDst, srcDstStep, src, srcStep, roi);
     if (status != kPrimOk) return status;
     return ippiAdd_32f_C1IR(src, srcStep, srcDst, srcDstStep, elements(roi));
 }
