@@ -9,6 +9,7 @@
 
 #include "dejpeg/dejpeg.h"
 #include "dejpeg/shifted_average.h"
+#include "sharpen/orient_detail.h"
 #include "korvexlib.h"
 #include "support/alloc_fault.h"
 #include "support/case_name.h"
@@ -171,9 +172,10 @@ TEST(DeJpegSharpen, MemoryExceptionInsideTheStageLeavesTheImageUnchanged) {
     const float gain[3] = {2.0f, 2.0f, 2.0f};
     int failures = 0;
     // Allocations 0..2 are the trial loop's planes, 3 the stage's channel
-    // plane; then the four work planes that the nine sharpenings (three scales
-    // of three channels) share, all made by the first: detail, base, the row
-    // ring and the blur's plane.
+    // plane; then the work planes that the nine sharpenings (three scales of
+    // three channels) share, all made by the first: detail, base, the row
+    // ring, its window slots where the row kernel reads them, and the blur's
+    // plane.
     for (int n = 0; n < 200; ++n) {
         allocfault::Guard guard;
         std::vector<uint8_t> img = src;
@@ -188,7 +190,7 @@ TEST(DeJpegSharpen, MemoryExceptionInsideTheStageLeavesTheImageUnchanged) {
         ++failures;
         ASSERT_EQ(img, src) << "allocation " << n;
     }
-    EXPECT_EQ(failures, 3 + 1 + 4);
+    EXPECT_EQ(failures, 3 + 1 + 4 + (orientKernelsNow().fillSlots != nullptr ? 1 : 0));
 }
 
 TEST(DeJpegSharpen, ZeroAreaAndBadStep) {

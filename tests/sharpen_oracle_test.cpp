@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -274,14 +275,59 @@ struct RowInput {
     }
 };
 
+// The rows of a RowInput as window slots, 64-byte aligned, at the rows' pixel
+// 4 (the first output pixel).
+struct RowSlots {
+    static constexpr int kSlots = RowInput::kWidth + 8;
+    std::vector<std::vector<double>> blocks;
+    std::vector<const double*> at;
+
+    RowSlots(const OrientRowKernels& k, const RowInput& in) {
+        for (const auto& r : in.rows) {
+            blocks.emplace_back((kSlots + 1) * kOrientSlotDoubles, std::nan("1"));
+            k.fillSlots(r.data(), first(blocks.back()), static_cast<int>(r.size()));
+            at.push_back(first(blocks.back()) + 4 * kOrientSlotDoubles);
+        }
+    }
+    static double* first(std::vector<double>& block) {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(block.data());
+        return reinterpret_cast<double*>((p + 63) & ~uintptr_t(63));
+    }
+};
+
+// How a row kernel that reads window slots gets them.
+enum class SlotUse { None, Written, NewestByKernel };
+
 std::vector<int16_t> runRow(const OrientRowKernels& k, const RowInput& in, const OrientKernelSet& set,
-                            const OrientTaps& taps, bool exactSums, bool withBase, int n) {
+                            const OrientTaps& taps, bool exactSums, bool withBase, int n,
+                            SlotUse slotUse = SlotUse::None) {
     std::vector<const double*> rows;
     for (const auto& r : in.rows) rows.push_back(r.data() + 4);
     std::vector<int16_t> out(RowInput::kWidth + 1, 7);
-    const OrientRow row{rows.data(), exactSums, set, &taps, 2.0f, 0.25f, 0.1f, 1.5f,
-                        withBase ? in.base.data() : nullptr, out.data(), n};
+    OrientRow row{rows.data(), exactSums, set, &taps, 2.0f, 0.25f, 0.1f, 1.5f,
+                  withBase ? in.base.data() : nullptr, out.data(), n};
+    if (slotUse == SlotUse::None || k.fillSlots == nullptr) {
+        k.row(row);
+        return out;
+    }
+    RowSlots slots(k, in);
+    row.slots = slots.at.data();
+    if (slotUse == SlotUse::NewestByKernel) {
+        // The kernel must write every slot of the newest row that it reads.
+        std::vector<double>& newest = slots.blocks[0];
+        std::fill(newest.begin(), newest.end(), std::nan("2"));
+        row.newestSlots = const_cast<double*>(slots.at[0]);
+    }
     k.row(row);
+    if (slotUse == SlotUse::NewestByKernel && n >= kOrientSlotDoubles) {
+        // ... and all that later rows read of it: pixel -anchor to n - 8 + anchor.
+        const RowSlots written(k, in);
+        for (int p = -set.anchor; p <= n - kOrientSlotDoubles + set.anchor; ++p) {
+            EXPECT_EQ(0, std::memcmp(slots.at[0] + p * kOrientSlotDoubles, written.at[0] + p * kOrientSlotDoubles,
+                                     kOrientSlotDoubles * sizeof(double)))
+                << "slot " << p << " of " << n;
+        }
+    }
     return out;
 }
 
@@ -301,10 +347,14 @@ TEST(OrientRowKernels, EveryVariantGivesTheGenericBitsOnAnyInput) {
                     for (bool withBase : {false, true}) {
                         // Exact pairing is only claimed for whole numbers in range.
                         const bool exact = !special;
-                        EXPECT_EQ(runRow(*kernels[v], in, set, taps, exact, withBase, n),
-                                  runRow(kOrientGeneric, in, set, taps, exact, withBase, n))
-                            << variantName(variants[v]) << " set " << orientations << " n " << n
-                            << (special ? " special values" : "");
+                        const auto generic = runRow(kOrientGeneric, in, set, taps, exact, withBase, n);
+                        // Kernels that read window slots run with plain rows too.
+                        for (SlotUse use : {SlotUse::None, SlotUse::Written, SlotUse::NewestByKernel}) {
+                            if (use != SlotUse::None && kernels[v]->fillSlots == nullptr) continue;
+                            EXPECT_EQ(runRow(*kernels[v], in, set, taps, exact, withBase, n, use), generic)
+                                << variantName(variants[v]) << " set " << orientations << " n " << n
+                                << (special ? " special values" : "") << " slots " << static_cast<int>(use);
+                        }
                     }
                 }
             }

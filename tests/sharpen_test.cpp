@@ -11,6 +11,7 @@
 
 #include "sharpen/gauss_blur.h"
 #include "sharpen/median_prefilter.h"
+#include "sharpen/orient_detail.h"
 #include "sharpen/orient_kernels.h"
 #include "sharpen/sharpen.h"
 #include "frame/prim_table.h"
@@ -393,7 +394,7 @@ TEST(SharpenOriented, MedianModeFiltersThePlaneFirst) {
 struct AllocationCase {
     const char* name;
     Settings settings;
-    long allocations;  // aligned blocks of one call without the prefilter
+    long allocations;  // aligned blocks of one call without the prefilter, and without slots
 };
 
 TEST(SharpenOriented, EveryFailedAllocationLeavesThePlaneUnchanged) {
@@ -416,7 +417,8 @@ TEST(SharpenOriented, EveryFailedAllocationLeavesThePlaneUnchanged) {
             run(probe, c.settings);
             allocations = allocfault::alignedCalls();
         }
-        EXPECT_EQ(allocations, c.allocations) << c.name;
+        // The row ring's window slots are one more block where the row kernel reads them.
+        EXPECT_EQ(allocations, c.allocations + (orientKernelsNow().fillSlots != nullptr ? 1 : 0)) << c.name;
         for (int n = 0; n < allocations; ++n) {
             allocfault::Guard guard;
             allocfault::failAlignedAt(n);

@@ -57,13 +57,30 @@ struct OrientRow {
     const int16_t* base;  // base row at the first output pixel, or null (no split)
     int16_t* out;         // plane row at the first output pixel
     int n;                // output pixels
+    // For kernels that read window slots (fillSlots set), rows[j] once more as
+    // slots at the first output pixel, or null (then they read rows).
+    const double* const* slots = nullptr;
+    // slots[0] itself when the kernel is to write it from rows[0] as it goes
+    // (from pixel -anchor to pixel n - 8 + anchor, all that a row reads);
+    // null when slots[0] is written already.
+    double* newestSlots = nullptr;
 };
 
-// One variant's kernels: the row, and the widening of a 16-bit row to double
-// that returns the largest magnitude among its samples.
+// Window slots: slot p is 64-byte aligned and holds the row's 8 doubles from
+// pixel p on, so that a register of 8 pixels from any pixel is one aligned
+// load (an unaligned one spans two cache lines, and costs about twice as much
+// where the loads are the bottleneck). Slot p is at slots + kOrientSlotDoubles x p.
+constexpr int kOrientSlotDoubles = 8;
+
+// One variant's kernels: the row, the widening of a 16-bit row to double that
+// returns the largest magnitude among its samples, and, where the row is
+// faster reading window slots, the writing of a widened row's n - 7 slots
+// (null elsewhere; these kernels also write the newest row's slots
+// themselves, see OrientRow::newestSlots).
 struct OrientRowKernels {
     void (*row)(const OrientRow& row);
     double (*widen)(const int16_t* src, double* dst, int n);
+    void (*fillSlots)(const double* src, double* slots, int n) = nullptr;
 };
 
 extern const OrientRowKernels kOrientGeneric;

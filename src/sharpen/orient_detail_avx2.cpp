@@ -3,4 +3,4 @@
 // double multiply and add.
 #include "sharpen/orient_detail_vec.h"
 
-ORIENT_ROW_KERNELS(kOrientAvx2, Lanes256<false>, 1);
+ORIENT_ROW_KERNELS(kOrientAvx2, Lanes256<false>, 1, nullptr);

@@ -32,6 +32,9 @@ struct Lanes512 {
         double v[kLanes];
     };
     static constexpr bool kBroadcastOperand = true;
+    // The walks reload their inputs several times per tap; reading them from
+    // window slots makes every one of those loads aligned.
+    static constexpr bool kSlots = true;
     static D addLoad(D a, const double* b) {
         D r;
         asm("vaddpd %2, %1, %0" : "=v"(r) : "v"(a), "m"(*reinterpret_cast<const Block*>(b)));
@@ -45,6 +48,33 @@ struct Lanes512 {
     static D tapAt(D acc, const double* k, D x) {
         asm("vfmadd231pd %2%{1to8%}, %1, %0" : "+v"(acc) : "v"(x), "m"(*k));
         return acc;
+    }
+    // Slots [p, end) from src, whose doubles below limit may be read. Eight
+    // slots at a time are shifted out of two registers: one load per eight
+    // slots instead of eight, most of which would span two cache lines.
+    template <int S>
+    static void storeShifted(double* slot, __m512i low, __m512i high) {
+        _mm512_store_si512(slot + S * kOrientSlotDoubles, _mm512_alignr_epi64(high, low, S));
+    }
+    static void fillSlots(const double* src, double* slots, int p, int end, int limit) {
+        constexpr int k = kOrientSlotDoubles;
+        if (p + k <= end && p + 2 * k <= limit) {
+            __m512i low = _mm512_loadu_si512(src + p);
+            for (; p + k <= end && p + 2 * k <= limit; p += k) {
+                const __m512i high = _mm512_loadu_si512(src + p + k);
+                double* slot = slots + p * k;
+                storeShifted<0>(slot, low, high);
+                storeShifted<1>(slot, low, high);
+                storeShifted<2>(slot, low, high);
+                storeShifted<3>(slot, low, high);
+                storeShifted<4>(slot, low, high);
+                storeShifted<5>(slot, low, high);
+                storeShifted<6>(slot, low, high);
+                storeShifted<7>(slot, low, high);
+                low = high;
+            }
+        }
+        for (; p < end; ++p) _mm512_store_pd(slots + p * k, _mm512_loadu_pd(src + p));
     }
 #endif
     // 8 samples per step; the magnitudes' maximum is kept in 32-bit lanes.
@@ -61,6 +91,18 @@ struct Lanes512 {
     }
 };
 
+#if defined(__i386__)
+// Slots [0, n - 7) of a widened row of n doubles: every slot whose 8 doubles
+// lie within the row.
+PRIM_VECTOR_ENTRY void fillSlots512(const double* src, double* slots, int n) {
+    if (n >= kOrientSlotDoubles) Lanes512::fillSlots(src, slots, 0, n - kOrientSlotDoubles + 1, n);
+}
+#endif
+
 }  // namespace
 
-ORIENT_ROW_KERNELS(kOrientAvx512, Lanes512, 2);
+#if defined(__i386__)
+ORIENT_ROW_KERNELS(kOrientAvx512, Lanes512, 2, fillSlots512);
+#else
+ORIENT_ROW_KERNELS(kOrientAvx512, Lanes512, 2, nullptr);
+#endif

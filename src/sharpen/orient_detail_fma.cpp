@@ -3,4 +3,4 @@
 // exact double product.
 #include "sharpen/orient_detail_vec.h"
 
-ORIENT_ROW_KERNELS(kOrientFma, Lanes256<true>, 1);
+ORIENT_ROW_KERNELS(kOrientFma, Lanes256<true>, 1, nullptr);

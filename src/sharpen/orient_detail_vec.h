@@ -69,6 +69,7 @@ struct Lanes256 {
     static D tap(D acc, D k, D x) { return vtap<Fused>(acc, k, x); }
     // The same with the second input or the kernel value read from memory.
     static constexpr bool kBroadcastOperand = false;
+    static constexpr bool kSlots = false;
     static D addLoad(D a, const double* b) { return vadd(a, load(b)); }
     static D subLoad(D a, const double* b) { return vsub(a, load(b)); }
     static D tapAt(D acc, const double* k, D x) { return tap(acc, broadcast(k), x); }
@@ -99,8 +100,9 @@ struct Lanes256 {
 // a broadcast memory operand (AVX-512) a block has three registers and each
 // walk keeps six sums of even kernels, or six of odd ones, in flight with the
 // even (or odd) inputs of one register; otherwise a block has one register and
-// a walk holds four sums, the even and odd inputs and a kernel value.
-template <class L, int B, bool Mirrored, int... Cs>
+// a walk holds four sums, the even and odd inputs and a kernel value. With
+// Slots the inputs are read from the rows' window slots: every load aligned.
+template <class L, int B, bool Mirrored, bool Slots, int... Cs>
 inline void walkSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
     using D = typename L::D;
     constexpr int kQ = OrientTaps::kKernelsPerGroup;
@@ -111,10 +113,14 @@ inline void walkSums(const OrientRow& r, const double* taps, int x, typename L::
     D part[kS];
 #pragma GCC unroll 8
     for (int s = 0; s < kS; ++s) part[s] = L::zero();
+    // Pixel p of row j is at row + p * step (plain rows) or its slot at
+    // slots + p * step (window slots).
+    constexpr int step = Slots ? kOrientSlotDoubles : 1;
+    const double* const* rows = Slots ? r.slots : r.rows;
     const int rowsToWalk = Mirrored ? n / 2 + 1 : n;
     for (int j = 0; j < rowsToWalk; ++j) {
-        const double* row = r.rows[j] + x + a;
-        const double* mirrorRow = r.rows[n - 1 - j] + x - a;
+        const double* row = rows[j] + (x + a) * step;
+        const double* mirrorRow = rows[n - 1 - j] + (x - a) * step;
         const int columns = Mirrored && j == n / 2 ? n / 2 + 1 : n;
         for (int i = 0; i < columns; ++i) {
             const double* k = taps + (j * n + i) * kQ;
@@ -129,11 +135,11 @@ inline void walkSums(const OrientRow& r, const double* taps, int x, typename L::
                     needOdd = needOdd || (cs[s] / kQ == b && cs[s] % 2 == 1);
                 }
                 if (!used) continue;
-                const D v = L::load(row - i + b * L::kLanes);
+                const D v = L::load(row + (b * L::kLanes - i) * step);
                 D even = v;
                 D odd = v;
                 if (Mirrored && !centre) {
-                    const double* m = mirrorRow + i + b * L::kLanes;
+                    const double* m = mirrorRow + (i + b * L::kLanes) * step;
                     if (needEven) even = L::addLoad(v, m);
                     if (needOdd) odd = L::subLoad(v, m);
                 }
@@ -151,22 +157,33 @@ inline void walkSums(const OrientRow& r, const double* taps, int x, typename L::
 template <class L>
 constexpr int kBlockRegisters = L::kBroadcastOperand ? 3 : 1;
 
-template <class L, int B, bool Mirrored>
-inline void groupSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
+template <class L, int B, bool Mirrored, bool Slots>
+inline void walkGroup(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
     if constexpr (L::kBroadcastOperand && B == 3) {
-        walkSums<L, B, Mirrored, 0, 2, 4, 6, 8, 10>(r, taps, x, sum);
-        walkSums<L, B, Mirrored, 12, 14, 16, 18, 20, 22>(r, taps, x, sum);
-        walkSums<L, B, Mirrored, 1, 3, 5, 7, 9, 11>(r, taps, x, sum);
-        walkSums<L, B, Mirrored, 13, 15, 17, 19, 21, 23>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, Slots, 0, 2, 4, 6, 8, 10>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, Slots, 12, 14, 16, 18, 20, 22>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, Slots, 1, 3, 5, 7, 9, 11>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, Slots, 13, 15, 17, 19, 21, 23>(r, taps, x, sum);
     } else if constexpr (L::kBroadcastOperand) {
         static_assert(B == 1, "blocks of one or three registers");
-        walkSums<L, B, Mirrored, 0, 2, 4, 6>(r, taps, x, sum);
-        walkSums<L, B, Mirrored, 1, 3, 5, 7>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, Slots, 0, 2, 4, 6>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, Slots, 1, 3, 5, 7>(r, taps, x, sum);
     } else {
         static_assert(B == 1, "blocks of one register");
-        walkSums<L, B, Mirrored, 0, 1, 2, 3>(r, taps, x, sum);
-        walkSums<L, B, Mirrored, 4, 5, 6, 7>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, Slots, 0, 1, 2, 3>(r, taps, x, sum);
+        walkSums<L, B, Mirrored, Slots, 4, 5, 6, 7>(r, taps, x, sum);
     }
+}
+
+template <class L, int B, bool Mirrored>
+inline void groupSums(const OrientRow& r, const double* taps, int x, typename L::D (&sum)[8][B]) {
+    if constexpr (L::kSlots) {
+        if (r.slots != nullptr) {
+            walkGroup<L, B, Mirrored, true>(r, taps, x, sum);
+            return;
+        }
+    }
+    walkGroup<L, B, Mirrored, false>(r, taps, x, sum);
 }
 #else
 // The eight double sums of one group for B registers of pixels from x.
@@ -284,28 +301,67 @@ inline void rowBlock(const OrientRow& r, int x) {
 
 // B registers per block where they fit (on 32-bit x86 the walks' own count),
 // then one, then scalar pixels.
+#if defined(__i386__)
+// Writes the newest row's slots (r.newestSlots, from r.rows[0]) just ahead of
+// the blocks that read them, so that the stores overlap the blocks' sums
+// instead of running as a pass of their own. A row reads the slots from
+// pixel -anchor to pixel n - 8 + anchor.
+template <class L>
+struct NewestSlots {
+    const OrientRow& r;
+    int next;  // first slot not yet written
+
+    explicit NewestSlots(const OrientRow& row) : r(row), next(-row.set.anchor) {}
+
+    // Every slot that a register of pixels from x reads.
+    void through(int x) {
+        if constexpr (L::kSlots) {
+            const int end = x + r.set.anchor + 1;
+            if (r.newestSlots != nullptr && end > next) {
+                L::fillSlots(r.rows[0], r.newestSlots, next, end, r.n + r.set.anchor);
+                next = end;
+            }
+        }
+    }
+};
+#endif
+
 template <class L, int Wanted>
 inline void orientRowVec(const OrientRow& r) {
 #if defined(__i386__)
     constexpr int B = kBlockRegisters<L>;
+    NewestSlots<L> slots(r);
 #else
     constexpr int B = Wanted;
 #endif
     int x = 0;
-    for (; x + B * L::kLanes <= r.n; x += B * L::kLanes) rowBlock<L, B>(r, x);
-    for (; x + L::kLanes <= r.n; x += L::kLanes) rowBlock<L, 1>(r, x);
+    for (; x + B * L::kLanes <= r.n; x += B * L::kLanes) {
+#if defined(__i386__)
+        slots.through(x + (B - 1) * L::kLanes);
+#endif
+        rowBlock<L, B>(r, x);
+    }
+    for (; x + L::kLanes <= r.n; x += L::kLanes) {
+#if defined(__i386__)
+        slots.through(x);
+#endif
+        rowBlock<L, 1>(r, x);
+    }
+#if defined(__i386__)
+    slots.through(r.n - L::kLanes);  // the slots of later rows' blocks
+#endif
     for (; x < r.n; ++x) r.out[x] = orient::pixel(r, x);
 }
 
 }  // namespace
 
 // Defines a variant's kernels (`name`, an OrientRowKernels) from its Lanes
-// struct and the number of registers per block.
-#define ORIENT_ROW_KERNELS(name, LanesType, registers)                                                 \
+// struct, the number of registers per block and the slot writer (or nullptr).
+#define ORIENT_ROW_KERNELS(name, LanesType, registers, fillSlots)                                      \
     namespace {                                                                                        \
     PRIM_VECTOR_ENTRY void name##Row(const OrientRow& r) { orientRowVec<LanesType, registers>(r); }    \
     PRIM_VECTOR_ENTRY double name##Widen(const int16_t* s, double* d, int n) {                          \
         return LanesType::widen(s, d, n);                                                              \
     }                                                                                                  \
     }                                                                                                  \
-    extern const OrientRowKernels name = {name##Row, name##Widen}
+    extern const OrientRowKernels name = {name##Row, name##Widen, fillSlots}

@@ -4,6 +4,7 @@
 #include "sharpen/sharpen.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sharpen/gauss_blur.h"
 #include "sharpen/median_prefilter.h"
@@ -26,14 +27,29 @@ struct SharpenPlanes {
     // The filter input: one row of w doubles (2w floats) per kernel row,
     // reused as the rows move down.
     ImgPlane32f1 ring;
+    // The same rows as window slots (for row kernels that read them): w
+    // slots of 8 doubles (16 floats) per row, plus room to align them to 64
+    // bytes.
+    ImgPlane32f1 slots;
 
-    SharpenPlanes(int w, int h, int kernelRows, bool split) {
+    SharpenPlanes(int w, int h, int kernelRows, bool split, bool withSlots) {
         if (split) {
             planeAlloc16s1(detail, w, h);
             planeAlloc16s1(base, w, h);
         }
         // 2w fits: the 16-bit plane of w x (more than 16) samples exists.
         planeAlloc32f1(ring, 2 * w, kernelRows);
+        if (withSlots) planeAlloc32f1(slots, kSlotFloats * (w + 1), kernelRows);
+    }
+
+    static constexpr int kSlotFloats = 2 * kOrientSlotDoubles;
+    // Widths whose slot rows the int sizes hold.
+    static bool slotsFit(int w) { return w < INT32_MAX / kSlotFloats / 4 - 1; }
+
+    // Slot 0 of ring row r.
+    double* slotRow(int r) const {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(slots.row(r));
+        return reinterpret_cast<double*>((at + 63) & ~uintptr_t(63));
     }
 };
 
@@ -44,27 +60,37 @@ bool splitMade(float sigmaX) { return !(static_cast<double>(sigmaX) < 0.2); }
 // The inner region row by row in one pass. Input row r (of the detail, or of
 // the plane itself) is widened into the ring when the first output row that
 // reads it comes up, which is never after output row r itself is written.
-void sharpenRows(ImgPlane16s1& plane, const SharpenPlanes& wp, const OrientKernelSet& set, bool split,
-                 float threshold, float scale, float minGain, float maxGain) {
+void sharpenRows(ImgPlane16s1& plane, const SharpenPlanes& wp, const OrientRowKernels& kernels,
+                 const OrientKernelSet& set, bool split, float threshold, float scale, float minGain,
+                 float maxGain) {
     const ImgPlane16s1& source = split ? wp.detail : plane;
     const OrientTaps taps(set);
-    const OrientRowKernels& kernels = orientKernelsNow();
     const int n = set.size;
     const int a = set.anchor;
     const double* rows[9];
+    const double* slotRows[9];
     double largest[9];  // per ring slot, the row's largest magnitude
+    const bool withSlots = wp.slots.data != nullptr;
     OrientRow row{rows, false, set, &taps, threshold, scale, minGain, maxGain, nullptr, nullptr,
-                  plane.width - 2 * kFrame};
+                  plane.width - 2 * kFrame, withSlots ? slotRows : nullptr};
     auto slot = [&](int r) { return reinterpret_cast<double*>(wp.ring.row(r % n)); };
-    for (int r = kFrame - a; r < kFrame + a; ++r) largest[r % n] = kernels.widen(source.row(r), slot(r), plane.width);
+    auto slotsAt = [&](int r) { return wp.slotRow(r % n) + kFrame * kOrientSlotDoubles; };
+    // The first rows' slots are written here, each newest row's by the row
+    // kernel as it goes.
+    for (int r = kFrame - a; r < kFrame + a; ++r) {
+        largest[r % n] = kernels.widen(source.row(r), slot(r), plane.width);
+        if (withSlots) kernels.fillSlots(slot(r), wp.slotRow(r % n), plane.width);
+    }
     for (int y = kFrame; y < plane.height - kFrame; ++y) {
         const int newest = y + a;
         largest[newest % n] = kernels.widen(source.row(newest), slot(newest), plane.width);
         double window = 0.0;
         for (int j = 0; j < n; ++j) {
             rows[j] = slot(y + a - j) + kFrame;
+            if (withSlots) slotRows[j] = slotsAt(y + a - j);
             window = std::max(window, largest[(y + a - j) % n]);
         }
+        if (withSlots) row.newestSlots = slotsAt(newest);
         row.exactSums = window <= taps.exactUpTo;
         row.base = split ? wp.base.at(kFrame, y) : nullptr;
         row.out = plane.at(kFrame, y);
@@ -84,7 +110,8 @@ int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode,
     if (set.values == nullptr) return 0;
 
     const bool split = splitMade(blurSigma[0]);
-    SharpenPlanes wp(w, h, set.size, split);
+    const OrientRowKernels& kernels = orientKernelsNow();
+    SharpenPlanes wp(w, h, set.size, split, kernels.fillSlots != nullptr && SharpenPlanes::slotsFit(w));
     if (medianMode >= 1 && medianMode <= 4) medianPrefilter16s(plane, medianMode);
 
     if (split) {
@@ -97,6 +124,6 @@ int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode,
     // The product of the two singles is exact in double; its reciprocal is
     // rounded to single (a zero product gives an infinity).
     const float scale = static_cast<float>(1.0 / (static_cast<double>(noiseThreshold) * normFactor));
-    sharpenRows(plane, wp, set, split, noiseThreshold, scale, minGain, maxGain);
+    sharpenRows(plane, wp, kernels, set, split, noiseThreshold, scale, minGain, maxGain);
     return 1;
 }
