@@ -310,11 +310,13 @@ TEST(YuvEntry, FailureAtEveryAllocationLeavesTheBufferUnchanged) {
         ASSERT_LT(n, 60);
     }
     // RGB, triple, Y, U, V, forward temporary, the run's 19, backward
-    // temporary: 26 planes, of which four take a block that an earlier plane
-    // of the same size released within the call (the run's first plane takes
-    // the forward temporary's, the two chroma smoothings' work planes those of
-    // the luma stage, the backward temporary one of the guided chroma's).
-    EXPECT_EQ(n, 5 + 1 + 19 + 1 - 4);
+    // temporary: 26 planes, of which ten take a block that an earlier plane
+    // of the same size released within the call: the run's first plane takes
+    // the forward temporary's; the two chroma smoothings' work planes, the
+    // chroma shift's work plane (of the planes' own size) and the guided
+    // chroma's planes take those that the stages before them released; the
+    // backward temporary one of the guided chroma's.
+    EXPECT_EQ(n, 5 + 1 + 19 + 1 - 10);
 }
 
 // Images narrower than the 7-tap support: the luma stage (left as it is below

@@ -100,7 +100,7 @@ TEST(YuvRun, ShiftRightClampedToSeven) {
     Planes in(w, h, 4), out;
     ClosedProc proc;
     proc.chromaShiftX = 12;
-    EXPECT_EQ(runCounting(proc, in, out), 1);  // one border plane for both
+    EXPECT_EQ(runCounting(proc, in, out), 1);  // one work plane for both
     EXPECT_EQ(proc.chromaShiftX, 7);
     EXPECT_EQ(proc.chromaShiftY, 0);
     for (int y = 0; y < h; ++y)
@@ -136,6 +136,30 @@ TEST(YuvRun, ThreeWidePlaneShiftedBySevenTakesTheFirstColumn) {
     runCounting(proc, in, out);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 3; ++x) ASSERT_EQ(*out.u.at(x, y), *in.u.at(0, y));
+}
+
+TEST(YuvRun, ShiftRepeatsTheEdgesForEveryShiftAndSide) {
+    // new(x, y) = old(clamp(x - sx), clamp(y - sy)), also where a shift
+    // reaches past the whole side.
+    for (int w : {1, 2, 5, 9})
+        for (int h : {1, 3, 8})
+            for (int sx = -7; sx <= 7; ++sx)
+                for (int sy : {-7, -2, 0, 1, 7}) {
+                    if (sx == 0 && sy == 0) continue;
+                    Planes in(w, h, 11), out;
+                    ClosedProc proc;
+                    proc.chromaShiftX = sx;
+                    proc.chromaShiftY = sy;
+                    ASSERT_EQ(runCounting(proc, in, out), 1);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const int fx = std::min(std::max(x - sx, 0), w - 1);
+                            const int fy = std::min(std::max(y - sy, 0), h - 1);
+                            ASSERT_EQ(*out.u.at(x, y), *in.u.at(fx, fy)) << w << "x" << h << " by " << sx << "," << sy;
+                            ASSERT_EQ(*out.v.at(x, y), *in.v.at(fx, fy)) << w << "x" << h << " by " << sx << "," << sy;
+                        }
+                    EXPECT_TRUE(samePlane(out.y, in.y));
+                }
 }
 
 TEST(YuvRun, ShiftStageAllocatesNothingWhenBothShiftsAreZero) {

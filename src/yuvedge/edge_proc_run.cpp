@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kMaxShift = 7;
-constexpr int kShiftBorder = 8;  // border around the plane in the shift plane
 
 int clampShift(int s) {
     if (s > kMaxShift) s = kMaxShift;
@@ -24,26 +23,29 @@ int clampShift(int s) {
     return s;
 }
 
-// One chroma plane moved by (sx, sy) through the border plane: the plane is
-// placed at (8 + sx, 8 + sy) with its edges repeated outward, and the window
-// at (8, 8) is copied back. new(x, y) = old(clamp(x - sx), clamp(y - sy)).
-void shiftThrough(ImgPlane32f1& plane, ImgPlane32f1& border, int sx, int sy) {
-    if (plane.width + 2 * kShiftBorder != border.width || plane.height + 2 * kShiftBorder != border.height) {
+int clampTo(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// One chroma plane moved by (sx, sy) through a work plane of its size:
+// new(x, y) = old(clamp(x - sx), clamp(y - sy)). The part of the plane that
+// stays in view is placed at (sx, sy), or at 0 for a negative shift, and the
+// rest repeats its nearest edge. A shift by the whole side or more gives what
+// a shift by side - 1 gives: every pixel repeats the first or the last one.
+// The work plane has the plane's size, so that within the call's block reuse
+// it takes a block that an earlier plane released instead of a new one.
+void shiftThrough(ImgPlane32f1& plane, ImgPlane32f1& work, int sx, int sy) {
+    const int w = plane.width;
+    const int h = plane.height;
+    if (w != work.width || h != work.height || w < 1 || h < 1) {
         return;  // a plane of another size than the luma's is left alone
     }
-    ippiCopyReplicateBorder_32s_C1R(reinterpret_cast<const int32_t*>(plane.data), plane.step,
-                                    {plane.width, plane.height}, reinterpret_cast<int32_t*>(border.data),
-                                    border.step, {border.width, border.height}, sy + kShiftBorder,
-                                    sx + kShiftBorder);
-    ippiCopy_32f_C1R(border.at(kShiftBorder, kShiftBorder), border.step, plane.data, plane.step,
-                     {plane.width, plane.height});
-}
-
-// Side of the shift plane; a side beyond the int range cannot be allocated.
-int borderSide(int side) {
-    const int64_t s = static_cast<int64_t>(side) + 2 * kShiftBorder;
-    if (s > INT32_MAX) throw MemoryException();
-    return static_cast<int>(s);
+    sx = clampTo(sx, 1 - w, w - 1);
+    sy = clampTo(sy, 1 - h, h - 1);
+    const int left = sx > 0 ? sx : 0;
+    const int top = sy > 0 ? sy : 0;
+    const RoiSize kept{w - (sx > 0 ? sx : -sx), h - (sy > 0 ? sy : -sy)};
+    ippiCopyReplicateBorder_32s_C1R(reinterpret_cast<const int32_t*>(plane.at(left - sx, top - sy)), plane.step,
+                                    kept, reinterpret_cast<int32_t*>(work.data), work.step, {w, h}, top, left);
+    ippiCopy_32f_C1R(work.data, work.step, plane.data, plane.step, {w, h});
 }
 
 }  // namespace
@@ -70,10 +72,10 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
     if (chromaShiftX != 0 || chromaShiftY != 0) {
         chromaShiftX = clampShift(chromaShiftX);
         chromaShiftY = clampShift(chromaShiftY);
-        ImgPlane32f1 border;
-        planeAlloc32f1(border, borderSide(w), borderSide(h));
-        shiftThrough(u, border, chromaShiftX, chromaShiftY);
-        shiftThrough(v, border, chromaShiftX, chromaShiftY);
+        ImgPlane32f1 work;
+        planeAlloc32f1(work, w, h);
+        shiftThrough(u, work, chromaShiftX, chromaShiftY);
+        shiftThrough(v, work, chromaShiftX, chromaShiftY);
     }
 
     // D: luma-guided chroma.
