@@ -6,6 +6,7 @@
 //      pixels (shifts clamped to -7..7 and written back), D luma-guided chroma.
 // A closed stage allocates nothing and leaves the planes as they are.
 #include <cstdint>
+#include <utility>
 
 #include "frame/primitives.h"
 #include "yuvedge/edge_proc.h"
@@ -31,7 +32,9 @@ int clampTo(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 // rest repeats its nearest edge. A shift by the whole side or more gives what
 // a shift by side - 1 gives: every pixel repeats the first or the last one.
 // The work plane has the plane's size, so that within the call's block reuse
-// it takes a block that an earlier plane released instead of a new one.
+// it takes a block that an earlier plane released instead of a new one. The
+// moved plane ends in the work plane's block and the work plane in the
+// plane's, without a copy back.
 void shiftThrough(ImgPlane32f1& plane, ImgPlane32f1& work, int sx, int sy) {
     const int w = plane.width;
     const int h = plane.height;
@@ -45,7 +48,7 @@ void shiftThrough(ImgPlane32f1& plane, ImgPlane32f1& work, int sx, int sy) {
     const RoiSize kept{w - (sx > 0 ? sx : -sx), h - (sy > 0 ? sy : -sy)};
     ippiCopyReplicateBorder_32s_C1R(reinterpret_cast<const int32_t*>(plane.at(left - sx, top - sy)), plane.step,
                                     kept, reinterpret_cast<int32_t*>(work.data), work.step, {w, h}, top, left);
-    ippiCopy_32f_C1R(work.data, work.step, plane.data, plane.step, {w, h});
+    std::swap(plane, work);
 }
 
 }  // namespace
@@ -59,7 +62,7 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
         ImgPlane32f1 result;
         planeAlloc32f1(result, w, h);
         enhanceLuma(y, result);
-        planeCopyResized(result, y);
+        y = std::move(result);
     }
 
     // B: chroma smoothing; smoothPlane gates each direction again.
@@ -85,8 +88,8 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
         ImgPlane32f1 newV;
         planeAlloc32f1(newV, w, h);
         guideChroma({guideSmoothX, guideSmoothY, guideThreshold}, y, u, v, newU, newV);
-        planeCopyResized(newU, u);
-        planeCopyResized(newV, v);
+        u = std::move(newU);
+        v = std::move(newV);
     }
     return 1;
 }
