@@ -1,6 +1,7 @@
 // The single-pass oriented sharpening row with AVX-512 (compiled with AVX-512
-// F, BW, DQ and VL): 8 pixels per register, two registers per block, each tap
-// one fused multiply-add of an exact double product.
+// F, BW, DQ and VL): 8 pixels per register, two registers per block (on 32-bit
+// x86 three, summed in several walks that read the rows' window slots), each
+// tap one fused multiply-add of an exact double product.
 #include "sharpen/orient_detail_vec.h"
 
 namespace {
@@ -23,6 +24,13 @@ struct Lanes512 {
         return r;
     }
     static F narrow(D v) { return _mm512_cvtpd_ps(v); }
+#if defined(__i386__)
+    // The 32-bit walks reload their inputs several times per tap; reading
+    // them from window slots makes every one of those loads aligned.
+    static constexpr bool kSlots = true;
+#else
+    static constexpr bool kSlots = false;
+#endif
     static bool anyNaN(D v) { return _mm512_cmp_pd_mask(v, v, _CMP_UNORD_Q) != 0; }
     static D tap(D acc, D k, D x) { return vtap512(acc, k, x); }
 #if defined(__i386__)
@@ -32,9 +40,6 @@ struct Lanes512 {
         double v[kLanes];
     };
     static constexpr bool kBroadcastOperand = true;
-    // The walks reload their inputs several times per tap; reading them from
-    // window slots makes every one of those loads aligned.
-    static constexpr bool kSlots = true;
     static D addLoad(D a, const double* b) {
         D r;
         asm("vaddpd %2, %1, %0" : "=v"(r) : "v"(a), "m"(*reinterpret_cast<const Block*>(b)));

@@ -299,13 +299,10 @@ inline void rowBlock(const OrientRow& r, int x) {
     }
 }
 
-// B registers per block where they fit (on 32-bit x86 the walks' own count),
-// then one, then scalar pixels.
-#if defined(__i386__)
 // Writes the newest row's slots (r.newestSlots, from r.rows[0]) just ahead of
 // the blocks that read them, so that the stores overlap the blocks' sums
-// instead of running as a pass of their own. A row reads the slots from
-// pixel -anchor to pixel n - 8 + anchor.
+// instead of running as a pass of their own. A row reads the slots from pixel
+// -anchor to pixel n - 8 + anchor. Nothing for kernels that read no slots.
 template <class L>
 struct NewestSlots {
     const OrientRow& r;
@@ -324,32 +321,27 @@ struct NewestSlots {
         }
     }
 };
-#endif
 
+// B registers per block where they fit (on 32-bit x86 the walks' own count),
+// then one, then scalar pixels.
 template <class L, int Wanted>
 inline void orientRowVec(const OrientRow& r) {
 #if defined(__i386__)
     constexpr int B = kBlockRegisters<L>;
-    NewestSlots<L> slots(r);
 #else
     constexpr int B = Wanted;
 #endif
+    NewestSlots<L> slots(r);
     int x = 0;
     for (; x + B * L::kLanes <= r.n; x += B * L::kLanes) {
-#if defined(__i386__)
         slots.through(x + (B - 1) * L::kLanes);
-#endif
         rowBlock<L, B>(r, x);
     }
     for (; x + L::kLanes <= r.n; x += L::kLanes) {
-#if defined(__i386__)
         slots.through(x);
-#endif
         rowBlock<L, 1>(r, x);
     }
-#if defined(__i386__)
-    slots.through(r.n - L::kLanes);  // the slots of later rows' blocks
-#endif
+    slots.through(r.n - L::kLanes);  // all that later rows read
     for (; x < r.n; ++x) r.out[x] = orient::pixel(r, x);
 }
 
