@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "frame/prim_arith.h"
 #include "frame/primitives.h"
 #include "yuvedge/gauss7.h"
 #include "yuvedge/plane_ops.h"
@@ -30,6 +31,25 @@ void fillWeights(ImgPlane32f1& wt, int rx, int ry) {
         for (int i = -rx; i <= rx; ++i) {
             const int dist = std::abs(i) + std::abs(j);
             row[i + rx] = static_cast<float>(static_cast<double>(dist) * 0.3 / denom + 1.0);
+        }
+    }
+}
+
+// The window of the guide at (x0, y0) into Wn, then Er = |Wn - c| x Wt, with
+// the single-precision steps and operand order of the element-wise primitives
+// (absolute difference to a constant, then the product with the weights). A
+// window is a few pixels: one pass here in place of a copy and two primitive
+// calls, each with its own per-row overhead, for every pixel.
+void windowError(const ImgPlane32f1& guide, int x0, int y0, float c, const ImgPlane32f1& weights,
+                 ImgPlane32f1& window, ImgPlane32f1& err) {
+    for (int j = 0; j < window.height; ++j) {
+        const float* g = guide.at(x0, y0 + j);
+        const float* wt = weights.row(j);
+        float* wn = window.row(j);
+        float* e = err.row(j);
+        for (int i = 0; i < window.width; ++i) {
+            wn[i] = g[i];
+            e[i] = prim::mulF(prim::absF(prim::subF(wn[i], c)), wt[i]);
         }
     }
 }
@@ -107,14 +127,11 @@ int guideChroma(const GuideSettings& settings, const ImgPlane32f1& y, const ImgP
 
     const bool sameSize = u.width == w && u.height == h && v.width == w && v.height == h;
     if (!sameSize || w == 0 || h == 0) return 1;  // nothing to scan against
-    const RoiSize win{weights.width, weights.height};
     for (int py = ry; py < h - ry; ++py) {
         const float* devRow = dev.row(py);
         for (int px = rx; px < w - rx; ++px) {
             if (!(devRow[px] > settings.threshold)) continue;
-            ippiCopy_32f_C1R(guide.at(px - rx, py - ry), guide.step, window.data, window.step, win);
-            ippiAbsDiffC_32f_C1R(window.data, window.step, err.data, err.step, win, *y.at(px, py));
-            ippiMul_32f_C1IR(weights.data, weights.step, err.data, err.step, win);
+            windowError(guide, px - rx, py - ry, *y.at(px, py), weights, window, err);
             const Pos best = smallestError(err);
             *t1.at(px, py) = *u.at(px - rx + best.x, py - ry + best.y);
             *t2.at(px, py) = *v.at(px - rx + best.x, py - ry + best.y);
