@@ -76,7 +76,10 @@ TEST_P(YuvGuideReference, MatchesTheBruteForceReading) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, YuvGuideReference,
                          ::testing::Values(GuideCase{{1.0f, 1.0f, 0.02f}}, GuideCase{{1.6f, 0.6f, 0.05f}},
-                                           GuideCase{{0.5f, 2.7f, 0.0f}}, GuideCase{{3.0f, 0.0f, -1.0f}}),
+                                           GuideCase{{0.5f, 2.7f, 0.0f}}, GuideCase{{3.0f, 0.0f, -1.0f}},
+                                           // windows 15 and 17 wide: either side of the width from
+                                           // which the rows take the vector primitives
+                                           GuideCase{{7.0f, 1.0f, 0.0f}}, GuideCase{{8.0f, 0.6f, 0.0f}}),
                          ::testing::PrintToStringParamName());
 
 TEST(YuvGuide, RadiusFromStrength) {

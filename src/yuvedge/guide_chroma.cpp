@@ -35,13 +35,22 @@ void fillWeights(ImgPlane32f1& wt, int rx, int ry) {
     }
 }
 
-// The window of the guide at (x0, y0) into Wn, then Er = |Wn - c| x Wt, with
-// the single-precision steps and operand order of the element-wise primitives
-// (absolute difference to a constant, then the product with the weights). A
-// window is a few pixels: one pass here in place of a copy and two primitive
-// calls, each with its own per-row overhead, for every pixel.
+// The window of the guide at (x0, y0) into Wn, then Er = |Wn - c| x Wt: the
+// absolute difference to a constant, then the product with the weights. Rows
+// narrower than a vector register (the usual windows of a few pixels) take one
+// scalar pass with the primitives' single-precision steps and operand order,
+// in place of a copy and two primitive calls per pixel, whose per-row overhead
+// would dominate; wider rows take the primitives. Both give the same bits.
 void windowError(const ImgPlane32f1& guide, int x0, int y0, float c, const ImgPlane32f1& weights,
                  ImgPlane32f1& window, ImgPlane32f1& err) {
+    constexpr int kScalarWidth = 16;
+    if (window.width >= kScalarWidth) {
+        const RoiSize win{window.width, window.height};
+        ippiCopy_32f_C1R(guide.at(x0, y0), guide.step, window.data, window.step, win);
+        ippiAbsDiffC_32f_C1R(window.data, window.step, err.data, err.step, win, c);
+        ippiMul_32f_C1IR(weights.data, weights.step, err.data, err.step, win);
+        return;
+    }
     for (int j = 0; j < window.height; ++j) {
         const float* g = guide.at(x0, y0 + j);
         const float* wt = weights.row(j);
