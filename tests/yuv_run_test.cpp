@@ -245,7 +245,7 @@ TEST(YuvRun, AllocationFailureAtEveryStepRaises) {
         ASSERT_LT(n, 40);
     }
     // A: R, then L, smoothed, detail, ratio, Mn, Mx, G; B: one per chroma
-    // plane; C: the border plane; D: R1, R2, then Yg, Dv, the smoothing work
+    // plane; C: the shift's work plane; D: R1, R2, then Yg, Dv, the smoothing work
     // plane, Wt, Wn, Er (R1 and R2 already have the size).
     EXPECT_EQ(n, 8 + 2 + 1 + 8);
 }
