@@ -6,6 +6,7 @@
 //      pixels (shifts clamped to -7..7 and written back), D luma-guided chroma.
 // A closed stage allocates nothing and leaves the planes as they are.
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "frame/primitives.h"
@@ -18,13 +19,9 @@ namespace {
 
 constexpr int kMaxShift = 7;
 
-int clampShift(int s) {
-    if (s > kMaxShift) s = kMaxShift;
-    if (s < -kMaxShift) s = -kMaxShift;
-    return s;
-}
-
 int clampTo(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+int clampShift(int s) { return clampTo(s, -kMaxShift, kMaxShift); }
 
 // One chroma plane moved by (sx, sy) through a work plane of its size:
 // new(x, y) = old(clamp(x - sx), clamp(y - sy)). The part of the plane that
@@ -45,7 +42,7 @@ void shiftThrough(ImgPlane32f1& plane, ImgPlane32f1& work, int sx, int sy) {
     sy = clampTo(sy, 1 - h, h - 1);
     const int left = sx > 0 ? sx : 0;
     const int top = sy > 0 ? sy : 0;
-    const RoiSize kept{w - (sx > 0 ? sx : -sx), h - (sy > 0 ? sy : -sy)};
+    const RoiSize kept{w - std::abs(sx), h - std::abs(sy)};
     ippiCopyReplicateBorder_32s_C1R(reinterpret_cast<const int32_t*>(plane.at(left - sx, top - sy)), plane.step,
                                     kept, reinterpret_cast<int32_t*>(work.data), work.step, {w, h}, top, left);
     std::swap(plane, work);
