@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frame/planes.h"
 #include "support/alloc_fault.h"
@@ -239,7 +240,7 @@ TEST(Planes, ReallocationAlwaysTakesANewBlock) {
 TEST(PlaneReuse, ASameShapePlaneTakesTheReleasedBlockAnOtherShapeReleasesAllFirst) {
     allocfault::Guard guard;
     PlaneReuseScope scope;
-    ImgPlane32f1 a, b;
+    ImgPlane32f1 a(&scope), b(&scope);
     planeAlloc32f1(a, 40, 30);
     planeAlloc32f1(b, 40, 30);
     const float* first = a.data;
@@ -248,52 +249,87 @@ TEST(PlaneReuse, ASameShapePlaneTakesTheReleasedBlockAnOtherShapeReleasesAllFirs
     b.reset();
     EXPECT_EQ(scope.kept(), 2);
     // The same row size (160 bytes) and height in another layout.
-    ImgPlane16s1 c;
+    ImgPlane16s1 c(&scope);
     planeAlloc16s1(c, 80, 30);
     EXPECT_EQ(c.step, step);
-    ImgPlane32f1 d;
+    ImgPlane32f1 d(&scope);
     planeAlloc32f1(d, 40, 30);
     EXPECT_EQ(d.data, first);  // c took the block released last (b's), d the one before
     EXPECT_EQ(allocfault::alignedCalls(), 2);  // only a and b were new
     EXPECT_EQ(scope.kept(), 0);
     d.reset();
     EXPECT_EQ(scope.kept(), 1);
-    ImgPlane32f1 e;
+    ImgPlane32f1 e(&scope);
     planeAlloc32f1(e, 40, 31);  // another height: the kept block goes first
     EXPECT_EQ(scope.kept(), 0);
     EXPECT_EQ(allocfault::alignedCalls(), 3);
 }
 
-TEST(PlaneReuse, WithoutAScopeEveryPlaneTakesANewBlock) {
+TEST(PlaneReuse, AnUnboundPlaneTakesANewBlockEvenWhileAScopeIsOpen) {
     allocfault::Guard guard;
-    EXPECT_EQ(PlaneReuseScope::current(), nullptr);
+    PlaneReuseScope scope;
     ImgPlane32f1 a;
     planeAlloc32f1(a, 40, 30);
     a.reset();
+    EXPECT_EQ(scope.kept(), 0);
     planeAlloc32f1(a, 40, 30);
     EXPECT_EQ(allocfault::alignedCalls(), 2);
 }
 
-TEST(PlaneReuse, ScopesNestAndBelongToTheirThread) {
+// The scope is reached through the planes only: a plane bound to one scope
+// gives its block to that scope, whichever scope was opened last and on
+// whichever thread the plane is released.
+TEST(PlaneReuse, APlaneUsesTheScopeItIsBoundToOnAnyThread) {
     PlaneReuseScope outer;
     {
         PlaneReuseScope inner;
-        EXPECT_EQ(PlaneReuseScope::current(), &inner);
-        ImgPlane32f1 a;
+        ImgPlane32f1 a(&outer);
         planeAlloc32f1(a, 8, 8);
         a.reset();
+        EXPECT_EQ(outer.kept(), 1);
+        EXPECT_EQ(inner.kept(), 0);
+        ImgPlane32f1 b(&inner);
+        std::thread([&b] {
+            planeAlloc32f1(b, 8, 8);
+            b.reset();
+        }).join();
         EXPECT_EQ(inner.kept(), 1);
-        EXPECT_EQ(outer.kept(), 0);
-        PlaneReuseScope* seen = &inner;
-        std::thread([&seen] { seen = PlaneReuseScope::current(); }).join();
-        EXPECT_EQ(seen, nullptr);
+        EXPECT_EQ(outer.kept(), 1);
     }  // the inner scope releases its block (the sanitizer builds see a leak otherwise)
-    EXPECT_EQ(PlaneReuseScope::current(), &outer);
+    EXPECT_EQ(outer.kept(), 1);
+}
+
+// Work planes take the binding of the plane they work on, and a moved block
+// goes back to the scope it was allocated under.
+TEST(PlaneReuse, BindingsTravelWithPlanesAndMovedBlocks) {
+    allocfault::Guard guard;
+    PlaneReuseScope scope;
+    ImgPlane32f1 source(&scope);
+    planeAlloc32f1(source, 12, 10);
+    ImgPlane32f1 work(source.reuse);
+    planeAlloc32f1(work, 12, 10);
+    ImgPlane32f1 target;
+    target = std::move(work);
+    EXPECT_EQ(target.reuse, &scope);
+    EXPECT_EQ(work.reuse, &scope);  // the moved-from plane still allocates from the scope
+    target.reset();
+    EXPECT_EQ(scope.kept(), 1);
+    planeAlloc32f1(work, 12, 10);  // takes the kept block
+    EXPECT_EQ(allocfault::alignedCalls(), 2);
+    // Rebinding a plane releases its block to the scope it came from first.
+    work.bindReuse(nullptr);
+    EXPECT_EQ(work.data, nullptr);
+    EXPECT_EQ(scope.kept(), 1);
+    // Rebinding to the same scope keeps the block.
+    const float* held = source.data;
+    source.bindReuse(&scope);
+    EXPECT_EQ(source.data, held);
 }
 
 TEST(PlaneReuse, AFullScopeReleasesFurtherBlocksAtOnce) {
     PlaneReuseScope scope;
-    ImgPlane32f1 planes[20];
+    std::vector<ImgPlane32f1> planes;
+    for (int i = 0; i < 20; ++i) planes.emplace_back(&scope);
     for (ImgPlane32f1& p : planes) planeAlloc32f1(p, 4, 4);
     for (ImgPlane32f1& p : planes) p.reset();
     EXPECT_EQ(scope.kept(), 16);
@@ -303,13 +339,31 @@ TEST(PlaneReuse, AFailedAllocationLeavesNothingKept) {
     allocfault::Guard guard;
     PlaneReuseScope scope;
     {
-        ImgPlane32f1 a;
+        ImgPlane32f1 a(&scope);
         planeAlloc32f1(a, 16, 16);
     }
     EXPECT_EQ(scope.kept(), 1);
     allocfault::failAlignedAt(0);
-    ImgPlane32f1 b;
+    ImgPlane32f1 b(&scope);
     EXPECT_THROW(planeAlloc32f1(b, 16, 17), MemoryException);
     EXPECT_EQ(scope.kept(), 0);
     EXPECT_EQ(b.data, nullptr);
+}
+
+// An optional plane whose block cannot be had is left empty, with nothing
+// raised; one that can be had is an ordinary plane.
+TEST(PlaneReuse, ATriedAllocationFailsQuietly) {
+    allocfault::Guard guard;
+    PlaneReuseScope scope;
+    ImgPlane32f1 p(&scope);
+    allocfault::failAlignedAt(0);
+    EXPECT_FALSE(planeTryAlloc32f1(p, 16, 16));
+    expectFields(p, false, 0, 0, 0);
+    EXPECT_FALSE(planeTryAlloc32f1(p, -1, 5));  // a negative side is refused the same way
+    expectFields(p, false, 0, 0, 0);
+    EXPECT_TRUE(planeTryAlloc32f1(p, 0, 5));  // a zero area needs no block
+    EXPECT_TRUE(planeTryAlloc32f1(p, 16, 16));
+    expectFields(p, true, 64, 16, 16);
+    p.reset();
+    EXPECT_EQ(scope.kept(), 1);
 }

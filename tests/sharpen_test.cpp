@@ -487,7 +487,7 @@ TEST(SharpenOriented, ReusedBlocksGiveTheFreshPlanesBits) {
         copyPlane16(current, fresh[p]);
     }
     PlaneReuseScope scope;
-    ImgPlane16s1 shared;
+    ImgPlane16s1 shared(&scope);
     for (int p = 0; p < kPasses; ++p) {
         const Pass& pass = passes[p];
         freshPlane(p, shared);

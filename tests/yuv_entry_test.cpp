@@ -306,7 +306,6 @@ TEST(YuvEntry, FailureAtEveryAllocationLeavesTheBufferUnchanged) {
             break;
         }
         ASSERT_EQ(img, orig) << "allocation " << n;
-        ASSERT_EQ(PlaneReuseScope::current(), nullptr) << "allocation " << n;  // the call's scope closed
         ASSERT_LT(n, 60);
     }
     // RGB, triple, Y, U, V, forward temporary, the run's 19, backward

@@ -31,9 +31,10 @@ void sharpenChannels(ImgPlane16s3& integer, const float* noiseLevel, const float
     const RoiSize size{integer.width, integer.height};
 
     // The nine passes allocate and release the same work planes one after
-    // another: the first pass's blocks serve all of them.
+    // another: the first pass's blocks serve all of them. The sharpening binds
+    // its work planes to the scope of the plane it sharpens.
     PlaneReuseScope reuse;
-    ImgPlane16s1 channel;
+    ImgPlane16s1 channel(&reuse);
     planeAlloc16s1(channel, size.width, size.height);
     if (integer.data == nullptr) return;  // no pixels: nothing to sharpen
 

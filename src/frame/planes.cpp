@@ -6,20 +6,7 @@
 
 #include "frame/primitives.h"
 
-namespace {
-// The innermost open reuse scope of this thread. Set and cleared only by the
-// scopes themselves, so a call leaves it as it found it.
-thread_local PlaneReuseScope* innermostScope = nullptr;
-}  // namespace
-
-PlaneReuseScope::PlaneReuseScope() : outer_(innermostScope) { innermostScope = this; }
-
-PlaneReuseScope::~PlaneReuseScope() {
-    releaseAll();
-    innermostScope = outer_;
-}
-
-PlaneReuseScope* PlaneReuseScope::current() { return innermostScope; }
+PlaneReuseScope::~PlaneReuseScope() { releaseAll(); }
 
 void PlaneReuseScope::releaseAll() {
     while (count_ > 0) ippiFree(kept_[--count_].block);
@@ -44,14 +31,14 @@ bool PlaneReuseScope::keep(void* block, int64_t rowBytes, int step, int height) 
     return true;
 }
 
-void planeFreeBlock(void* data, int64_t rowBytes, int step, int height) {
+void planeFreeBlock(void* data, int64_t rowBytes, int step, int height, PlaneReuseScope* scope) {
     if (data == nullptr) return;
-    PlaneReuseScope* scope = innermostScope;
     if (scope != nullptr && scope->keep(data, rowBytes, step, height)) return;
     ippiFree(data);
 }
 
-void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesPerPixel, int w, int h) {
+void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesPerPixel, int w, int h,
+                     PlaneReuseScope* scope, bool raise) {
     *width = w;
     *height = h;
     *data = nullptr;
@@ -62,11 +49,14 @@ void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesP
     void* block = nullptr;
     int blockStep = 0;
     if (w > 0 && h > 0 && rowBytes <= INT32_MAX) {
-        PlaneReuseScope* scope = innermostScope;
         if (scope != nullptr) block = scope->take(rowBytes, h, &blockStep);
         if (block == nullptr) block = ippiMalloc_8u_C1(static_cast<int>(rowBytes), h, &blockStep);
     }
-    if (block == nullptr) throw MemoryException();
+    if (block == nullptr) {
+        if (raise) throw MemoryException();
+        *width = *height = 0;
+        return;
+    }
     *data = block;
     *step = blockStep;
 }
@@ -76,10 +66,19 @@ template <typename P>
 void allocPlane(P& plane, int w, int h) {
     plane.reset();
     void* data = nullptr;
-    planeAllocBytes(&data, &plane.step, &plane.width, &plane.height, P::kBytesPerPixel, w, h);
+    planeAllocBytes(&data, &plane.step, &plane.width, &plane.height, P::kBytesPerPixel, w, h, plane.reuse);
     plane.data = static_cast<typename P::Element*>(data);
 }
 }  // namespace
+
+bool planeTryAlloc32f1(ImgPlane32f1& plane, int width, int height) {
+    plane.reset();
+    void* data = nullptr;
+    planeAllocBytes(&data, &plane.step, &plane.width, &plane.height, ImgPlane32f1::kBytesPerPixel, width, height,
+                    plane.reuse, false);
+    plane.data = static_cast<float*>(data);
+    return data != nullptr || static_cast<int64_t>(width) * height == 0;
+}
 
 void planeAlloc8u3(ImgPlane8u3& plane, int width, int height) { allocPlane(plane, width, height); }
 void planeAlloc16s3(ImgPlane16s3& plane, int width, int height) { allocPlane(plane, width, height); }

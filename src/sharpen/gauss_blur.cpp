@@ -43,7 +43,7 @@ int gaussBlur16s(ImgPlane16s1& plane, float sigmaX, float sigmaY) {
 
     const int w = plane.width;
     const int h = plane.height;
-    ImgPlane16s1 work;
+    ImgPlane16s1 work(plane.reuse);
     planeAlloc16s1(work, w, h);
     // The work plane starts as a copy, so the rows the vertical taps cannot
     // reach carry the plane's own values into the horizontal pass. Where the

@@ -7,7 +7,7 @@
 int medianPrefilter16s(ImgPlane16s1& plane, int medianMode) {
     const int w = plane.width;
     const int h = plane.height;
-    ImgPlane16s1 work;
+    ImgPlane16s1 work(plane.reuse);
     planeAlloc16s1(work, w, h);
     ippiCopy_16s_C1R(plane.data, plane.step, work.data, work.step, {w, h});
 

@@ -18,33 +18,47 @@ constexpr int kFrame = 8;  // width of the border that is never written
 
 // The work planes of one call, allocated in member order before the plane is
 // first written (by the prefilter, or by the single pass) and released in the
-// reverse order (ring first), also while an exception unwinds. Detail and
-// base exist only with the split; the prefilter's and the blur's work planes
-// are their own and come after these.
+// reverse order (slots and ring first), also while an exception unwinds.
+// Detail and base exist only with the split; the prefilter's and the blur's
+// work planes are their own and come after these. All are bound to the
+// plane's block reuse scope.
 struct SharpenPlanes {
     ImgPlane16s1 detail;  // plane - base
     ImgPlane16s1 base;    // blurred copy of the plane
     // The filter input: one row of w doubles (2w floats) per kernel row,
     // reused as the rows move down.
     ImgPlane32f1 ring;
-    // The same rows as window slots (for row kernels that read them): w
-    // slots of 8 doubles (16 floats) per row, plus room to align them to 64
-    // bytes.
+    // The same rows as window slots, for row kernels that read them: w slots
+    // of 8 doubles (16 floats) per row, plus room to align them to 64 bytes.
+    // Only a speed-up: made only when its block is no larger than the plane's
+    // own, and left empty (the kernel then reads the ring's plain rows, with
+    // the same bits) when that block cannot be had.
     ImgPlane32f1 slots;
 
-    SharpenPlanes(int w, int h, int kernelRows, bool split, bool withSlots) {
+    SharpenPlanes(const ImgPlane16s1& plane, int kernelRows, bool split, bool wantSlots)
+        : detail(plane.reuse), base(plane.reuse), ring(plane.reuse), slots(plane.reuse) {
+        const int w = plane.width;
+        const int h = plane.height;
         if (split) {
             planeAlloc16s1(detail, w, h);
             planeAlloc16s1(base, w, h);
         }
         // 2w fits: the 16-bit plane of w x (more than 16) samples exists.
         planeAlloc32f1(ring, 2 * w, kernelRows);
-        if (withSlots) planeAlloc32f1(slots, kSlotFloats * (w + 1), kernelRows);
+        if (wantSlots && slotsWorthIt(plane, kernelRows)) planeTryAlloc32f1(slots, kSlotFloats * (w + 1), kernelRows);
     }
 
     static constexpr int kSlotFloats = 2 * kOrientSlotDoubles;
-    // Widths whose slot rows the int sizes hold.
-    static bool slotsFit(int w) { return w < INT32_MAX / kSlotFloats / 4 - 1; }
+    // The slot block's bound: its rows must fit the int sizes, and the whole
+    // block (kernelRows rows of 64 (w + 1) bytes) may take no more than the
+    // plane's own block, so it adds at most one plane's block to the call's
+    // memory and is never what a wide, low image runs out of.
+    static bool slotsWorthIt(const ImgPlane16s1& plane, int kernelRows) {
+        const int w = plane.width;
+        if (w >= INT32_MAX / kSlotFloats / 4 - 1) return false;
+        const int64_t slotBytes = int64_t{4} * kSlotFloats * (int64_t{w} + 1) * kernelRows;
+        return slotBytes <= int64_t{plane.step} * plane.height;
+    }
 
     // Slot 0 of ring row r.
     double* slotRow(int r) const {
@@ -111,7 +125,7 @@ int sharpenOriented(ImgPlane16s1& plane, const float* blurSigma, int medianMode,
 
     const bool split = splitMade(blurSigma[0]);
     const OrientRowKernels& kernels = orientKernelsNow();
-    SharpenPlanes wp(w, h, set.size, split, kernels.fillSlots != nullptr && SharpenPlanes::slotsFit(w));
+    SharpenPlanes wp(plane, set.size, split, kernels.fillSlots != nullptr);
     if (medianMode >= 1 && medianMode <= 4) medianPrefilter16s(plane, medianMode);
 
     if (split) {

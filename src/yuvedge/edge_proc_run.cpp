@@ -56,7 +56,7 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
 
     // A: luma edge enhancement.
     if (lumaGain > 1.0f || lumaEdgeGain > 1.0f || strengthAbove(lumaSmoothX, 0.45) || strengthAbove(lumaSmoothY, 0.45)) {
-        ImgPlane32f1 result;
+        ImgPlane32f1 result(y.reuse);
         planeAlloc32f1(result, w, h);
         enhanceLuma(y, result);
         y = std::move(result);
@@ -72,7 +72,7 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
     if (chromaShiftX != 0 || chromaShiftY != 0) {
         chromaShiftX = clampShift(chromaShiftX);
         chromaShiftY = clampShift(chromaShiftY);
-        ImgPlane32f1 work;
+        ImgPlane32f1 work(y.reuse);
         planeAlloc32f1(work, w, h);
         shiftThrough(u, work, chromaShiftX, chromaShiftY);
         shiftThrough(v, work, chromaShiftX, chromaShiftY);
@@ -80,9 +80,9 @@ int YuvEdgeProc::runEdgeProc(ImgPlane32f1& y, ImgPlane32f1& u, ImgPlane32f1& v) 
 
     // D: luma-guided chroma.
     if (strengthAbove(guideSmoothX, 0.4) || strengthAbove(guideSmoothY, 0.4)) {
-        ImgPlane32f1 newU;
+        ImgPlane32f1 newU(y.reuse);
         planeAlloc32f1(newU, w, h);
-        ImgPlane32f1 newV;
+        ImgPlane32f1 newV(y.reuse);
         planeAlloc32f1(newV, w, h);
         guideChroma({guideSmoothX, guideSmoothY, guideThreshold}, y, u, v, newU, newV);
         u = std::move(newU);

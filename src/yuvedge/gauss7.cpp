@@ -63,7 +63,7 @@ void gauss7RowPass(const ImgPlane32f1& src, ImgPlane32f1& dst, const float* kern
 }
 
 int smoothPlane(ImgPlane32f1& p, float strengthX, float strengthY) {
-    ImgPlane32f1 work;
+    ImgPlane32f1 work(p.reuse);
     planeAlloc32f1(work, p.width, p.height);
     // Vertical pass into the work plane; the rows the taps cannot reach carry
     // p's values, and all of p when the pass is off.

@@ -104,9 +104,9 @@ int guideChroma(const GuideSettings& settings, const ImgPlane32f1& y, const ImgP
     planeFitTo(t2, w, h);
 
     // Guide Yg (smoothed luma) and deviation Dv = |Yg - Y|.
-    ImgPlane32f1 guide;
+    ImgPlane32f1 guide(y.reuse);
     planeAlloc32f1(guide, w, h);
-    ImgPlane32f1 dev;
+    ImgPlane32f1 dev(y.reuse);
     planeAlloc32f1(dev, w, h);
     planeCopyAll(y, guide);
     smoothPlane(guide, settings.smoothX, settings.smoothY);
@@ -124,14 +124,14 @@ int guideChroma(const GuideSettings& settings, const ImgPlane32f1& y, const ImgP
     // a small image. Negative and unsizable radii still fail below.
     const bool sizable = rxl >= 0 && ryl >= 0 && rxl < kGuideRadiusTooLarge && ryl < kGuideRadiusTooLarge;
     if (sizable && (2 * rxl + 1 > w || 2 * ryl + 1 > h)) return 1;
-    ImgPlane32f1 weights;
+    ImgPlane32f1 weights(y.reuse);
     allocWindow(weights, rxl, ryl);
     const int rx = static_cast<int>(rxl);
     const int ry = static_cast<int>(ryl);
     fillWeights(weights, rx, ry);
-    ImgPlane32f1 window;
+    ImgPlane32f1 window(y.reuse);
     allocWindow(window, rx, ry);
-    ImgPlane32f1 err;
+    ImgPlane32f1 err(y.reuse);
     allocWindow(err, rx, ry);
 
     const bool sameSize = u.width == w && u.height == h && v.width == w && v.height == h;

@@ -55,7 +55,7 @@ void extremes3x3(const ImgPlane32f1& src, ImgPlane32f1& dst, bool maximum) {
 
 int YuvEdgeProc::enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result) {
     // Working size and working luma L.
-    ImgPlane32f1 lum;
+    ImgPlane32f1 lum(src.reuse);
     int w = src.width;
     int h = src.height;
     if (std::fabs(scaleX - 1.0) > 0.0001 || std::fabs(scaleY - 1.0) > 0.0001) {
@@ -70,6 +70,10 @@ int YuvEdgeProc::enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result) {
     }
     workWidth = w;
     workHeight = h;
+    // The member planes come from the same reuse scope as the source.
+    smoothed.bindReuse(src.reuse);
+    detail.bindReuse(src.reuse);
+    ratio.bindReuse(src.reuse);
     planeFitTo(result, w, h);
     planeFitTo(smoothed, w, h);
     planeFitTo(detail, w, h);
@@ -105,13 +109,13 @@ int YuvEdgeProc::enhanceLuma(const ImgPlane32f1& src, ImgPlane32f1& result) {
     ippiSub_32f_C1R(smoothed.data, smoothed.step, lum.data, lum.step, detail.data, detail.step, roi);
 
     // Local extremes and range G = Mx - Mn.
-    ImgPlane32f1 mn;
+    ImgPlane32f1 mn(src.reuse);
     planeAlloc32f1(mn, w, h);
-    ImgPlane32f1 mx;
+    ImgPlane32f1 mx(src.reuse);
     planeAlloc32f1(mx, w, h);
     extremes3x3(lum, mx, true);
     extremes3x3(lum, mn, false);
-    ImgPlane32f1 range;
+    ImgPlane32f1 range(src.reuse);
     planeAlloc32f1(range, w, h);
     ippiSub_32f_C1R(mn.data, mn.step, mx.data, mx.step, range.data, range.step, roi);
 

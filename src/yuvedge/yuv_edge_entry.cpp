@@ -88,9 +88,11 @@ int pmYUVEdgeRGBCore(int is16, void* image, int rowStride, int width, int height
     const bool wide = is16 != 0;
     // The stages allocate and release planes of the image's size one after
     // another; within this call a released block serves the next such plane.
+    // The call's planes are bound to the scope, and every stage binds its
+    // work planes to the plane it works on.
     PlaneReuseScope reuse;
 
-    ImgPlane32f3 rgb;
+    ImgPlane32f3 rgb(&reuse);
     planeAlloc32f3(rgb, width, height);
     ImgPlanes3 yuv;
     planes3Alloc32f(yuv, width, height);
@@ -100,7 +102,7 @@ int pmYUVEdgeRGBCore(int is16, void* image, int rowStride, int width, int height
         readSamples(static_cast<const uint8_t*>(image), rowStride, kScaleIn8, rgb);
     }
 
-    ImgPlane32f1 planes[3];  // Y, U, V
+    ImgPlane32f1 planes[3] = {ImgPlane32f1(&reuse), ImgPlane32f1(&reuse), ImgPlane32f1(&reuse)};  // Y, U, V
     for (ImgPlane32f1& p : planes) planeAlloc32f1(p, width, height);
     const ImgRegion whole{0, 0, width, height};
     rgbToYuvPlanes(whole, rgb, yuv);

@@ -100,7 +100,7 @@ void planes3Release(ImgPlanes3* planes) {
 }
 
 int rgbToYuvPlanes(const ImgRegion& region, const ImgPlane32f3& src, ImgPlanes3& dst) {
-    ImgPlane32f1 t;
+    ImgPlane32f1 t(src.reuse);
     if (!beginTransform(region, src.width, src.height, dst.width, dst.height, t)) return 0;
     const RoiSize roi{region.width, region.height};
     if (t.data == nullptr) return 1;  // empty region: nothing to convert
@@ -131,7 +131,7 @@ int rgbToYuvPlanes(const ImgRegion& region, const ImgPlane32f3& src, ImgPlanes3&
 }
 
 int yuvPlanesToRgb(const ImgRegion& region, const ImgPlanes3& src, ImgPlane32f3& dst) {
-    ImgPlane32f1 t;
+    ImgPlane32f1 t(dst.reuse);
     if (!beginTransform(region, src.width, src.height, dst.width, dst.height, t)) return 0;
     const RoiSize roi{region.width, region.height};
     if (t.data == nullptr) return 1;  // empty region: nothing to convert
