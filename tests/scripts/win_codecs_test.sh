@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks scripts/build-win-codecs.sh offline, in a few seconds: what it refuses
 # and leaves untouched, what it reuses without building, when it rebuilds and
-# replaces its own earlier build, and what it says when the archive no longer
+# replaces its own earlier build (and when it refuses to, because the prefix
+# holds what the build's manifest does not list), that a failed or interrupted
+# replacement keeps the old build, and what it says when the archive no longer
 # offers the installed codec versions.
 #
 # Usage: win_codecs_test.sh BUILD_WIN_CODECS_SCRIPT
@@ -10,7 +12,8 @@
 # (the installed versions, the archive's offer and apt's failures come from
 # variables); apt-get source unpacks two tiny CMake projects that install a
 # pkg-config file naming their install prefix, so that the whole build, the
-# staging and the move into place run for real without a download.
+# staging and the move into place run for real without a download. mv is
+# wrapped by a fake that fails, or interrupts the script, at a chosen move.
 set -euo pipefail
 script=$(realpath -- "$1")
 root=$(mktemp -d)
@@ -69,6 +72,8 @@ case ${args[0]} in
     done ;;
   *) exit 100 ;;
 esac
+# Something put into the prefix by someone else while the build runs.
+[ -z "${FAKE_DROP:-}" ] || echo foreign > "$FAKE_DROP"
 EOF
 cat > "$bin/apt-cache" <<'EOF'
 #!/usr/bin/env bash
@@ -82,7 +87,28 @@ case $name in
 esac
 for v in $offer; do printf 'Package: %s\nBinary: x\nVersion: %s\n\n' "$name" "$v"; done
 EOF
+cat > "$bin/mv" <<'EOF'
+#!/usr/bin/env bash
+# mv [OPTION]... SOURCE DEST with the real mv, except that a move to
+# FAKE_MV_FAIL_TO fails (only the first one with FAKE_MV_FAIL_ONCE), and that
+# a move from FAKE_MV_TERM_FROM or to FAKE_MV_TERM_TO is followed by SIGTERM to
+# the caller, as when a configure is interrupted right after it.
+dest=${!#}
+source=${*: -2:1}
+if [ -n "${FAKE_MV_FAIL_TO:-}" ] && [ "$dest" = "$FAKE_MV_FAIL_TO" ] && [ ! -e "$FAKE_LOG.mv-failed" ]; then
+  [ -z "${FAKE_MV_FAIL_ONCE:-}" ] || : > "$FAKE_LOG.mv-failed"
+  echo "mv: cannot move '$source' to '$dest': fake failure" >&2
+  exit 1
+fi
+"$FAKE_REAL_MV" "$@" || exit
+if { [ -n "${FAKE_MV_TERM_FROM:-}" ] && [ "$source" = "$FAKE_MV_TERM_FROM" ]; } ||
+   { [ -n "${FAKE_MV_TERM_TO:-}" ] && [ "$dest" = "$FAKE_MV_TERM_TO" ]; }; then
+  kill -TERM "$PPID"
+fi
+EOF
 chmod +x "$bin"/*
+FAKE_REAL_MV=$(command -v mv)
+export FAKE_REAL_MV
 
 # ---- helpers ----------------------------------------------------------------------
 failures=0
@@ -98,8 +124,10 @@ begin() {
   dir=$root/$(printf '%02d' "$case_no")
   mkdir -p "$dir"
   prefix=$dir/codecs
+  # Where the script sets the old build aside while replacing it.
+  aside=$dir/.codecs.old
   export FAKE_LOG=$dir/apt.log FAKE_JPEG=$jpeg FAKE_JP2=$jp2 FAKE_OFFER_JPEG=$jpeg FAKE_OFFER_JP2=$jp2
-  unset FAKE_UPDATE_STATUS FAKE_BREAK
+  unset FAKE_UPDATE_STATUS FAKE_BREAK FAKE_DROP FAKE_MV_FAIL_TO FAKE_MV_FAIL_ONCE FAKE_MV_TERM_FROM FAKE_MV_TERM_TO
   : > "$FAKE_LOG"
 }
 case_no=0
@@ -129,10 +157,11 @@ expect_out() {
 expect_unchanged() {
   [ "$(signature "$1")" = "$2" ] || fail "$1 changed"
 }
-# Nothing of the script's build directory stays beside the prefix.
+# Nothing of the script's build directory, nor an old build set aside, stays
+# beside the prefix.
 expect_no_leftovers() {
   local left
-  left=$(find "$(dirname "$prefix")" -maxdepth 1 -name '.codecs.build.*')
+  left=$(find "$(dirname "$prefix")" -maxdepth 1 \( -name '.codecs.build.*' -o -name '.codecs.old' \))
   [ -z "$left" ] || fail "left behind: $left"
 }
 expect_apt() {
@@ -144,7 +173,21 @@ expect_apt() {
   fi
 }
 write_stamp() {
-  printf '%s\n%s\n' "libjpeg-turbo=$1" "openjpeg2=$2" > "$prefix/.codecs-complete"
+  printf '%s\n%s\n' "libjpeg-turbo=$1" "openjpeg2=$2" > "${3:-$prefix}/.codecs-complete"
+}
+# An earlier build of the script at $3 (the prefix by default): the stamp of
+# libjpeg-turbo $1 and openjpeg2 $2, and a manifest listing its files and
+# directories, and lib/gone.a, which is listed but was removed since.
+own_build() {
+  local at=${3:-$prefix}
+  mkdir -p "$at/lib/pkgconfig" "$at/include" "$at/share/doc/old"
+  echo old > "$at/lib/libopenjp2.a"
+  echo old > "$at/lib/pkgconfig/libopenjp2.pc"
+  echo old > "$at/include/openjpeg.h"
+  echo old > "$at/share/doc/old/README"
+  printf '%s\n' include/ include/openjpeg.h lib/ lib/gone.a lib/libopenjp2.a lib/pkgconfig/ \
+    lib/pkgconfig/libopenjp2.pc share/ share/doc/ share/doc/old/ share/doc/old/README > "$at/.codecs-manifest"
+  write_stamp "$1" "$2" "$at"
 }
 expect_built() {
   [ "$(cat "$prefix/.codecs-complete" 2>/dev/null)" = "$(printf 'libjpeg-turbo=%s\nopenjpeg2=%s' "$FAKE_JPEG" "$FAKE_JP2")" ] ||
@@ -153,6 +196,13 @@ expect_built() {
   grep -qxF "prefix=$prefix" "$prefix/lib/pkgconfig/libjpeg-turbo-2.1.5.pc" 2>/dev/null ||
     fail "libjpeg-turbo's pkg-config file does not name $prefix"
   [ -f "$prefix/lib/pkgconfig/openjpeg2-2.5.0.pc" ] || fail "openjpeg2 was not installed"
+  # The manifest lists everything else the prefix holds, directories with a
+  # trailing slash.
+  local held
+  held=$(cd "$prefix" && find . -mindepth 1 ! -name .codecs-complete ! -name .codecs-manifest \
+           \( -type d -printf '%P/\n' -o -printf '%P\n' \) | LC_ALL=C sort)
+  [ "$(cat "$prefix/.codecs-manifest" 2>/dev/null)" = "$held" ] ||
+    fail "the manifest does not list what the prefix holds: $(cat "$prefix/.codecs-manifest" 2>/dev/null) vs $held"
 }
 
 # ---- refused: whatever is at the prefix without the script's stamp ------------------------
@@ -205,12 +255,12 @@ done
 
 # ---- rebuilt: the stamp names other versions -----------------------------------------------
 begin "replaces its own build of other versions, then reuses the new one"
-mkdir -p "$prefix/lib" && echo old > "$prefix/lib/only-in-old-build.a" && write_stamp "$jpeg" 2.5.0-2+deb12u1
+own_build "$jpeg" 2.5.0-2+deb12u1
 run
 expect_rc 0
 expect_out "holds libjpeg-turbo=$jpeg openjpeg2=2.5.0-2+deb12u1" "rebuilding"
 expect_built
-[ ! -e "$prefix/lib/only-in-old-build.a" ] || fail "the old build was not replaced"
+[ ! -e "$prefix/lib/libopenjp2.a" ] && [ ! -e "$prefix/share" ] || fail "the old build was not replaced"
 expect_no_leftovers
 expect_apt "source libjpeg-turbo=$jpeg openjpeg2=$jp2" called
 before=$(signature "$prefix")
@@ -226,7 +276,7 @@ expect_apt update "not called"
 # broken source | expected output (;-separated).
 while IFS='|' read -r name installed offered update broken expected; do
   begin "$name"
-  mkdir -p "$prefix/lib" && echo old > "$prefix/lib/libopenjp2.a" && write_stamp "$jpeg" 2.5.0-2+deb12u1
+  own_build "$jpeg" 2.5.0-2+deb12u1
   before=$(signature "$prefix")
   export FAKE_JP2=$installed FAKE_OFFER_JP2=$offered FAKE_UPDATE_STATUS=$update
   [ -z "$broken" ] || export FAKE_BREAK=1
@@ -244,6 +294,92 @@ installed newer than the archive|2.5.0-2+deb12u4|2.5.0-2+deb12u3 2.5.0-2|0||open
 apt-get update fails|$jp2|$jp2|100||apt-get update failed
 the build fails|$jp2|$jp2|0|broken|fake configure failure;jpeg-configure failed
 EOF
+
+# ---- not replaced: a build of other versions holding what the script did not install ----------
+# The rebuild itself would succeed: nothing may be deleted all the same.
+for kind in foreign-file foreign-directory file-made-directory directory-made-link no-manifest; do
+  begin "refuses to replace its build of other versions holding a $kind"
+  own_build "$jpeg" 2.5.0-2+deb12u1
+  case $kind in
+    foreign-file) echo mine > "$prefix/lib/libz.a" && echo mine > "$prefix/include/zlib.h"
+                  named=("lib/libz.a" "include/zlib.h") ;;
+    foreign-directory) mkdir "$prefix/share/mine" && named=("share/mine/") ;;
+    file-made-directory) rm "$prefix/lib/libopenjp2.a" && mkdir "$prefix/lib/libopenjp2.a" &&
+                         echo mine > "$prefix/lib/libopenjp2.a/notes" && named=("lib/libopenjp2.a/") ;;
+    directory-made-link) mkdir -p "$dir/mine" && echo mine > "$dir/mine/openjpeg.h" && rm -r "$prefix/include" &&
+                         ln -s ../mine "$prefix/include" && named=("include") ;;
+    no-manifest) echo mine > "$prefix/lib/libz.a" && rm "$prefix/.codecs-manifest"
+                 named=("no .codecs-manifest" "rm -rf -- $prefix") ;;
+  esac
+  before=$(signature "$prefix")
+  [ "$kind" != directory-made-link ] || before_target=$(signature "$dir/mine")
+  run
+  expect_rc 1
+  expect_out "refusing to replace $prefix" "Nothing was changed" "${named[@]}"
+  expect_unchanged "$prefix" "$before"
+  [ "$kind" != directory-made-link ] || expect_unchanged "$dir/mine" "$before_target"
+  expect_no_leftovers
+  expect_apt update "not called"
+done
+
+begin "keeps its build of other versions when a file is put into it during the rebuild"
+own_build "$jpeg" 2.5.0-2+deb12u1
+export FAKE_DROP=$prefix/lib/libz.a
+run
+expect_rc 1
+expect_out "changed during the build" "build discarded"
+[ "$(cat "$prefix/lib/libz.a" 2>/dev/null)" = foreign ] || fail "the file put in during the build is gone"
+[ "$(cat "$prefix/lib/libopenjp2.a" 2>/dev/null)" = old ] || fail "the old build is gone"
+expect_no_leftovers
+
+# ---- a replacement whose moves fail or are interrupted ----------------------------------------
+# Each row: case name | fault (the fake mv's variables) | exit status | expected
+# output (;-separated) | where the old build is afterwards: in place (at the
+# prefix, as it was), aside (at .codecs.old, the prefix missing) or replaced
+# (at .codecs.old, the new build at the prefix). PREFIX and ASIDE stand for the
+# case's prefix and .codecs.old. A further run without the fault then leaves
+# the new build in place and nothing beside it.
+while IFS='|' read -r name fault status expected after; do
+  begin "$name"
+  own_build "$jpeg" 2.5.0-2+deb12u1
+  before=$(signature "$prefix")
+  fault=${fault//PREFIX/$prefix} expected=${expected//PREFIX/$prefix}
+  expected=${expected//ASIDE/$aside}
+  for assignment in $fault; do export "${assignment?}"; done
+  run
+  [ "$rc" = "$status" ] || fail "exit status $rc, expected $status; output: $out"
+  IFS=';' read -r -a wanted <<<"$expected"
+  expect_out "${wanted[@]}"
+  case $after in
+    "in place") expect_unchanged "$prefix" "$before"; expect_no_leftovers ;;
+    aside) expect_unchanged "$aside" "$before"; [ ! -e "$prefix" ] || fail "$prefix exists" ;;
+    replaced) expect_unchanged "$aside" "$before"; expect_built ;;
+  esac
+  unset FAKE_MV_FAIL_TO FAKE_MV_FAIL_ONCE FAKE_MV_TERM_FROM FAKE_MV_TERM_TO
+  run
+  expect_rc 0
+  case $after in
+    aside) expect_out "moved the build that an interrupted run left in $aside back to $prefix" "rebuilding" ;;
+    replaced) expect_out "removed the earlier build that an interrupted run left in $aside" "reusing $prefix" ;;
+  esac
+  expect_built
+  expect_no_leftovers
+done <<'EOF'
+the final move fails|FAKE_MV_FAIL_TO=PREFIX FAKE_MV_FAIL_ONCE=1|1|could not move the build into;the earlier build is back in place|in place
+the final move and the move back fail|FAKE_MV_FAIL_TO=PREFIX|1|could not move the build into;nor the earlier build back;mv -T ASIDE PREFIX|aside
+interrupted once the old build is aside|FAKE_MV_TERM_FROM=PREFIX|143|the earlier build is back in PREFIX|in place
+interrupted once the new build is in place|FAKE_MV_TERM_TO=PREFIX|143|the earlier build is left in ASIDE; the next run removes it|replaced
+EOF
+
+begin "leaves alone a set-aside build holding what the script did not install"
+own_build "$jpeg" "$jp2"
+own_build "$jpeg" 2.5.0-2+deb12u1 "$aside"
+echo mine > "$aside/lib/libz.a"
+before=$(signature "$aside")
+run
+expect_rc 0
+expect_out "$aside is left as it is" "reusing $prefix"
+expect_unchanged "$aside" "$before"
 
 # ---- a missing -dev package is named ---------------------------------------------------------
 begin "names a -dev package that is not installed"
