@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dejpeg/dejpeg.h"
+#include "frame/prim_table.h"
 #include "dejpeg/shifted_average.h"
 #include "sharpen/orient_detail.h"
 #include "korvexlib.h"
@@ -170,27 +171,45 @@ TEST(DeJpegSharpen, MemoryExceptionInsideTheStageLeavesTheImageUnchanged) {
     const std::vector<uint8_t> src = noisyImage<uint8_t>(w, h, 9, 256);
     const float noise[3] = {1.0f, 1.0f, 1.0f};
     const float gain[3] = {2.0f, 2.0f, 2.0f};
-    int failures = 0;
+    // The generic variant's result: its row kernel reads no window slots.
+    std::vector<uint8_t> plain = src;
+    const PrimVariant previous = primCurrentVariant();
+    ASSERT_TRUE(primUseVariant(PrimVariant::Generic));
+    deJpeg_Sharpen(0, plain.data(), 3, w * 3, w, h, 50, 0, 8, noise, gain);
+    primUseVariant(previous);
     // Allocations 0..2 are the trial loop's planes, 3 the stage's channel
     // plane; then the work planes that the nine sharpenings (three scales of
     // three channels) share, all made by the first: detail, base, the row
     // ring, its window slots where the row kernel reads them, and the blur's
-    // plane.
+    // plane. A refused slot block only makes the row kernel read plain rows.
+    const bool slots = orientKernelsNow().fillSlots != nullptr;
+    const int slotIndex = 3 + 1 + 3;
+    int failures = 0;
     for (int n = 0; n < 200; ++n) {
         allocfault::Guard guard;
         std::vector<uint8_t> img = src;
         allocfault::failAlignedAt(n);
         bool threw = false;
+        int result = 0;
         try {
-            deJpeg_Sharpen(0, img.data(), 3, w * 3, w, h, 50, 0, 8, noise, gain);
+            result = deJpeg_Sharpen(0, img.data(), 3, w * 3, w, h, 50, 0, 8, noise, gain);
         } catch (const MemoryException&) {
             threw = true;
         }
-        if (!threw) break;
+        if (slots && n == slotIndex) {
+            EXPECT_FALSE(threw);
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(img, plain);
+            continue;
+        }
+        if (!threw) {
+            EXPECT_EQ(img, plain);
+            break;
+        }
         ++failures;
         ASSERT_EQ(img, src) << "allocation " << n;
     }
-    EXPECT_EQ(failures, 3 + 1 + 4 + (orientKernelsNow().fillSlots != nullptr ? 1 : 0));
+    EXPECT_EQ(failures, 3 + 1 + 4);
 }
 
 TEST(DeJpegSharpen, ZeroAreaAndBadStep) {

@@ -395,16 +395,30 @@ struct AllocationCase {
     const char* name;
     Settings settings;
     long allocations;  // aligned blocks of one call without the prefilter, and without slots
+    int slotIndex;     // where the row ring's window slots come, when the row kernel reads them
 };
 
-TEST(SharpenOriented, EveryFailedAllocationLeavesThePlaneUnchanged) {
+// The plane sharpened with the generic variant, whose row kernel reads plain rows.
+void genericResult(const ImgPlane16s1& in, const Settings& s, int medianMode, ImgPlane16s1& out) {
+    const PrimVariant previous = primCurrentVariant();
+    ASSERT_TRUE(primUseVariant(PrimVariant::Generic));
+    copyPlane16(in, out);
+    run(out, s, medianMode);
+    primUseVariant(previous);
+}
+
+// Every failed work plane raises with the plane unchanged, except the
+// window slots: they only speed the row kernel up, so a refused slot block
+// gives the result of plain rows (the generic variant's) and raises nothing.
+TEST(SharpenOriented, EveryFailedAllocationLeavesThePlaneUnchangedButTheSlots) {
     const AllocationCase cases[] = {
-        // detail, base, the single pass's row ring, the blur's plane
-        {"split", kUsual, 4},
+        // detail, base, the single pass's row ring, its slots, the blur's plane
+        {"split", kUsual, 4, 3},
         // the row ring alone: the plane itself is the filter input
-        {"no split", {0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 4}, 1},
-        {"no split, 9x9 set", {0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 8}, 1},
+        {"no split", {0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 4}, 1, 1},
+        {"no split, 9x9 set", {0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, 8}, 1, 1},
     };
+    const bool slots = orientKernelsNow().fillSlots != nullptr;
     for (const AllocationCase& c : cases) {
         ImgPlane16s1 p, before;
         testPlane(p, 30, 30, 10);
@@ -417,25 +431,64 @@ TEST(SharpenOriented, EveryFailedAllocationLeavesThePlaneUnchanged) {
             run(probe, c.settings);
             allocations = allocfault::alignedCalls();
         }
-        // The row ring's window slots are one more block where the row kernel reads them.
-        EXPECT_EQ(allocations, c.allocations + (orientKernelsNow().fillSlots != nullptr ? 1 : 0)) << c.name;
-        for (int n = 0; n < allocations; ++n) {
-            allocfault::Guard guard;
-            allocfault::failAlignedAt(n);
-            EXPECT_THROW(run(p, c.settings), MemoryException) << c.name << " " << n;
-            EXPECT_TRUE(samePlane16(p, before)) << c.name << " " << n;
-        }
-        for (int n = 0; n < allocations + 1; ++n) {  // with the prefilter's plane as well
-            ImgPlane16s1 q;
-            copyPlane16(before, q);
-            allocfault::Guard guard;
-            allocfault::failAlignedAt(n);
-            EXPECT_THROW(run(q, c.settings, 2), MemoryException) << c.name << " " << n;
+        EXPECT_EQ(allocations, c.allocations + (slots ? 1 : 0)) << c.name;
+        for (int medianMode : {0, 2}) {  // 2: with the prefilter's plane after the slots
+            ImgPlane16s1 plain;
+            genericResult(before, c.settings, medianMode, plain);
+            for (int n = 0; n < allocations + (medianMode != 0 ? 1 : 0); ++n) {
+                ImgPlane16s1 q;
+                copyPlane16(before, q);
+                allocfault::Guard guard;
+                allocfault::failAlignedAt(n);
+                if (slots && n == c.slotIndex) {
+                    EXPECT_EQ(run(q, c.settings, medianMode), 1) << c.name << " " << n;
+                    EXPECT_TRUE(samePlane16(q, plain)) << c.name << " " << n;
+                } else {
+                    EXPECT_THROW(run(q, c.settings, medianMode), MemoryException) << c.name << " " << n;
+                    if (medianMode == 0) {
+                        EXPECT_TRUE(samePlane16(q, before)) << c.name << " " << n;
+                    }
+                }
+            }
         }
         // Past the last allocation the call runs through.
         allocfault::Guard guard;
         allocfault::failAlignedAt(static_cast<int>(allocations) + 1);
         EXPECT_EQ(run(p, c.settings, 2), 1) << c.name;
+    }
+}
+
+// The window slots are made only while their block stays small (1 MiB) or
+// no larger than the plane's: a wide, low plane reads plain rows. Either way
+// the bits are the generic variant's.
+TEST(SharpenOriented, WindowSlotsOnlyWithinTheirBound) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int orientations;
+        bool slotsMade;  // where the row kernel reads slots
+    };
+    const Case cases[] = {
+        {"small", 40, 24, 4, true},                 // 18 KB of slots
+        {"wide and low", 3000, 17, 4, false},       // 1.3 MB of slots, a 102 KB plane
+        {"wide and low, 9x9", 2000, 19, 8, false},  // 1.2 MB of slots, 76 KB plane
+        {"wide and high enough", 3000, 240, 4, true},  // 1.3 MB of slots, a 1.4 MB plane
+    };
+    const bool slots = orientKernelsNow().fillSlots != nullptr;
+    for (const Case& c : cases) {
+        const Settings settings{0.1f, 0.1f, 2.0f, 3.0f, 2.0f, 0.1f, c.orientations};  // the ring alone
+        ImgPlane16s1 p, plain;
+        testPlane(p, c.width, c.height, 23);
+        genericResult(p, settings, 0, plain);
+        long allocations = 0;
+        {
+            allocfault::Guard guard;
+            EXPECT_EQ(run(p, settings), 1) << c.name;
+            allocations = allocfault::alignedCalls();
+        }
+        EXPECT_EQ(allocations, 1 + (slots && c.slotsMade ? 1 : 0)) << c.name;
+        EXPECT_TRUE(samePlane16(p, plain)) << c.name;
     }
 }
 

@@ -30,9 +30,9 @@ struct SharpenPlanes {
     ImgPlane32f1 ring;
     // The same rows as window slots, for row kernels that read them: w slots
     // of 8 doubles (16 floats) per row, plus room to align them to 64 bytes.
-    // Only a speed-up: made only when its block is no larger than the plane's
-    // own, and left empty (the kernel then reads the ring's plain rows, with
-    // the same bits) when that block cannot be had.
+    // Only a speed-up: made only within the bound below, and left empty (the
+    // kernel then reads the ring's plain rows, with the same bits) when its
+    // block cannot be had.
     ImgPlane32f1 slots;
 
     SharpenPlanes(const ImgPlane16s1& plane, int kernelRows, bool split, bool wantSlots)
@@ -50,14 +50,16 @@ struct SharpenPlanes {
 
     static constexpr int kSlotFloats = 2 * kOrientSlotDoubles;
     // The slot block's bound: its rows must fit the int sizes, and the whole
-    // block (kernelRows rows of 64 (w + 1) bytes) may take no more than the
-    // plane's own block, so it adds at most one plane's block to the call's
-    // memory and is never what a wide, low image runs out of.
+    // block (kernelRows rows of 64 (w + 1) bytes) may take at most 1 MiB or
+    // at most the plane's own block. So it adds at most one plane's block to
+    // the call's memory (or a negligible 1 MiB), and a wide, low image, whose
+    // slots would dwarf its planes, reads plain rows instead.
+    static constexpr int64_t kSlotBytesAlways = int64_t{1} << 20;
     static bool slotsWorthIt(const ImgPlane16s1& plane, int kernelRows) {
         const int w = plane.width;
         if (w >= INT32_MAX / kSlotFloats / 4 - 1) return false;
         const int64_t slotBytes = int64_t{4} * kSlotFloats * (int64_t{w} + 1) * kernelRows;
-        return slotBytes <= int64_t{plane.step} * plane.height;
+        return slotBytes <= kSlotBytesAlways || slotBytes <= int64_t{plane.step} * plane.height;
     }
 
     // Slot 0 of ring row r.
