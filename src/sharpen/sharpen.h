@@ -19,7 +19,10 @@
 // the selected primitive variant (orient_detail.h). Work memory: with the
 // split, two 16-bit planes of the plane's size (detail and base) and the
 // blur's 16-bit work plane; always a ring of one row of w doubles per kernel
-// row; with a median mode, the prefilter's 16-bit copy.
+// row; for a row kernel that reads window slots, those rows once more as
+// slots where the block is small enough (sharpen.cpp), else plain rows; with
+// a median mode, the prefilter's 16-bit copy. The work planes are bound to
+// the plane's block reuse scope (planes.h).
 // Returns 1 when processed; 0 with the plane unchanged and nothing allocated
 // when a side is 16 or less, when noiseThreshold < 1e-20f and normFactor < 0.5,
 // when blurSigma is null or when orientations is neither 4 nor 8. Raises
