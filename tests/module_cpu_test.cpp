@@ -19,6 +19,8 @@ struct CpuCase {
 };
 
 // EDX values of leaf 1 as such processors report them, and single bits cleared.
+// The cases without CMOV test the decision alone: on such a processor the C
+// runtime's start-up code may stop before the entry point decides.
 constexpr unsigned kPentium4Edx = 0xBFEBFBFFu;
 constexpr CpuCase kCases[] = {
     {"Pentium 4 (SSE2)", 2, kPentium4Edx, true},

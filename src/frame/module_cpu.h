@@ -2,8 +2,12 @@
 // that the decision can be tested with any bits. The module is compiled for
 // the Pentium Pro instruction set (conditional moves) with SSE and SSE2
 // arithmetic for every float, so a processor without any of those would fault
-// on an illegal instruction somewhere inside a call; the module's entry point
-// refuses to load there instead (dll_main.cpp).
+// on an illegal instruction somewhere inside a call. On an i686-class
+// processor (with CMOV) without SSE or SSE2 the module's entry point refuses
+// to load instead (dll_main.cpp). Below i686 nothing is promised: the C
+// runtime's start-up code, which runs before the entry point, uses CMOV
+// itself, so such a processor may stop there; the CMOV bit is still part of
+// the decision, which costs nothing since every SSE2 processor has it.
 //
 // Static and constexpr, so that the entry point's copy is compiled into the
 // entry point itself (integer code only) and no copy is shared with another

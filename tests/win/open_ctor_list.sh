@@ -10,7 +10,9 @@ nm=$2
 in=$3
 out=$4
 
-list=$("$nm" "$in" | awk '$3 == "___CTOR_LIST__" { print $1; exit }')
+# awk reads nm's whole output: leaving early would end nm by SIGPIPE, which
+# pipefail turns into a failure.
+list=$("$nm" "$in" | awk '$3 == "___CTOR_LIST__" && !found { print $1; found = 1 }')
 [ -n "$list" ] || { echo "open_ctor_list: no ___CTOR_LIST__ in $in" >&2; exit 1; }
 # The section that holds the list: its size, address and file offset.
 read -r size vma offset < <("$objdump" -h "$in" | awk '$1 ~ /^[0-9]+$/ && NF >= 7 { print $3, $4, $6 }' |
