@@ -63,21 +63,17 @@ void planeAllocBytes(void** data, int* step, int* width, int* height, int bytesP
 
 namespace {
 template <typename P>
-void allocPlane(P& plane, int w, int h) {
+void allocPlane(P& plane, int w, int h, bool raise = true) {
     plane.reset();
     void* data = nullptr;
-    planeAllocBytes(&data, &plane.step, &plane.width, &plane.height, P::kBytesPerPixel, w, h, plane.reuse);
+    planeAllocBytes(&data, &plane.step, &plane.width, &plane.height, P::kBytesPerPixel, w, h, plane.reuse, raise);
     plane.data = static_cast<typename P::Element*>(data);
 }
 }  // namespace
 
 bool planeTryAlloc32f1(ImgPlane32f1& plane, int width, int height) {
-    plane.reset();
-    void* data = nullptr;
-    planeAllocBytes(&data, &plane.step, &plane.width, &plane.height, ImgPlane32f1::kBytesPerPixel, width, height,
-                    plane.reuse, false);
-    plane.data = static_cast<float*>(data);
-    return data != nullptr || static_cast<int64_t>(width) * height == 0;
+    allocPlane(plane, width, height, false);
+    return plane.data != nullptr || static_cast<int64_t>(width) * height == 0;
 }
 
 void planeAlloc8u3(ImgPlane8u3& plane, int width, int height) { allocPlane(plane, width, height); }

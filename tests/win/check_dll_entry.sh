@@ -163,6 +163,10 @@ awk -v runtime="$tmp/runtime" -v seeds="$tmp/seeds" -v dllmain="$dllmain" -v sel
 function pad(h) { h = "" h; while (length(h) < 8) h = "0" h; return h }
 function below(a, b) { return (a "") < (b "") }
 function fail(message) { print "dll_entry: FAILED: " message; ++failures }
+# Code that runs before the decision but is no runtime code; path: how it is reached.
+function not_runtime(what, path) {
+  fail(what " runs before " dllmain "\x27s processor check and is not the C runtime\x27s code (" path ")")
+}
 # Index of the function that holds address a (padded hex compares as text).
 function holder(a,    lo, hi, mid) {
   if (n == 0 || below(a, start[1])) return 0
@@ -219,14 +223,14 @@ END {
     if (kind == "entry") entry_name = address in at_start ? name[at_start[address]] : "0x" address
     starting_points = starting_points "  " kind " " (address in at_start ? name[at_start[address]] : "0x" address) "\n"
     if (address in at_start) visit(at_start[address], kind " " name[at_start[address]], kind)
-    else fail("0x" address " runs before " dllmain "\x27s processor check and is not the C runtime\x27s code (" kind " 0x" address ")")
+    else not_runtime("0x" address, kind " 0x" address)
   }
   for (head = 1; head <= queued; ++head) {
     i = queue[head]
     if (i == main || i == cold) { if (from[i] == "entry") reached = 1; continue }
     ++walked; walk_list = walk_list " " name[i]
     if (!(name[i] in is_runtime))
-      fail(name[i] " runs before " dllmain "\x27s processor check and is not the C runtime\x27s code (" via[i] ")")
+      not_runtime(name[i], via[i])
     lines = split(beyond[i], item, "\n")
     for (m = 1; m < lines; ++m)
       fail("start-up code " name[i] " runs an instruction beyond i686 at " item[m] " (" via[i] ")")
@@ -235,7 +239,7 @@ END {
       split(item[m], part, " ")
       if (part[3] != "direct") continue
       j = holder(part[4])
-      if (!j) fail("0x" part[4] " runs before " dllmain "\x27s processor check and is not the C runtime\x27s code (" via[i] " > 0x" part[4] ")")
+      if (!j) not_runtime("0x" part[4], via[i] " > 0x" part[4])
       else if (j != i) visit(j, via[i] " > " name[j], from[i])
     }
     lines = split(addresses[i], item, " ")
